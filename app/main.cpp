@@ -1,0 +1,29 @@
+// Entry point of the desktop program and of its command-line tool.
+#include <cstring>
+#include <iostream>
+#include <string_view>
+
+#include "model/Json.h"
+
+namespace {
+
+constexpr std::string_view kUsage = "usage: pagora [--version] [--help] [FILE...]\n";
+
+} // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--version") {
+            std::cout << "pagora " << PAGORA_VERSION << "\n";
+            return 0;
+        }
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            return 0;
+        }
+    }
+    // The window arrives with the application shell; until then the program describes itself.
+    std::cout << kUsage;
+    return 0;
+}
