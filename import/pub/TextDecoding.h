@@ -1,0 +1,28 @@
+#pragma once
+// Decoding of the text encodings found in Publisher and compound files into UTF-8.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "import/pub/LittleEndian.h"
+
+namespace pagora::import::pub {
+
+// UTF-16 code units to UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string utf16ToUtf8(std::u16string_view text);
+
+// UTF-16LE bytes up to the first zero code unit (or the end; an odd last byte is ignored).
+std::u16string readUtf16Le(Bytes bytes);
+
+// Windows-1252 bytes to UTF-8; the five bytes the code page leaves undefined map to the code
+// point of the same number.
+std::string windows1252ToUtf8(Bytes bytes);
+
+// UTF-8 bytes, checked: invalid sequences become U+FFFD.
+std::string checkedUtf8(Bytes bytes);
+
+// Appends the UTF-8 form of one code point.
+void appendUtf8(std::string& out, char32_t codePoint);
+
+} // namespace pagora::import::pub
