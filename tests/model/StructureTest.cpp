@@ -181,7 +181,9 @@ TEST(NewRecords, DefaultsOfNewRecords) {
     EXPECT_EQ(image.wrap.mode, WrapMode::Box);
     EXPECT_EQ(image.wrap.offset, 6);
     EXPECT_EQ(image.as<ImageData>()->content, (Rect{0, 0, 30, 20}));
-    Item line = newShape({0, 0, 30, 0}, ShapeGeometry{ShapeKind::Line});
+    ShapeGeometry lineGeometry;
+    lineGeometry.kind = ShapeKind::Line;
+    Item line = newShape({0, 0, 30, 0}, lineGeometry);
     EXPECT_EQ(line.as<ShapeData>()->fill.type, FillType::None);
     EXPECT_EQ(line.as<ShapeData>()->stroke.color, black());
 
