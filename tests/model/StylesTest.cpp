@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "model/NewPublication.h"
 #include "model/PublicationJson.h"
 #include "model/Styles.h"
 
@@ -57,30 +58,9 @@ void addStory(Publication& publication, const std::string& id, std::vector<Parag
     publication.stories.put(id, story);
 }
 
-// A few of the built-in styles of a new publication, built here so the tests do not depend on
-// the new-publication factory.
+// A new publication: the built-in styles and swatches, language en-GB.
 Publication stylesFixture() {
-    Publication publication;
-    publication.meta.lang = "en-GB";
-    for (const auto& style : {
-             paragraphStyle("ps_normal", {}, {}, Json::object(), Json::object()),
-             paragraphStyle("ps_body", "ps_normal", "ps_body",
-                            {{"align", "justify"}, {"spaceAfter", 6}, {"firstLineIndent", 0}},
-                            {{"fontFamily", "Noto Serif"}, {"fontSize", 10.5}}),
-             paragraphStyle("ps_title", "ps_normal", "ps_normal",
-                            {{"spaceAfter", 12},
-                             {"hyphenate", false},
-                             {"lineSpacing", {{"mode", "multiple"}, {"value", 1}}}},
-                            {{"fontSize", 32}, {"fontWeight", 700}}),
-             paragraphStyle("ps_h1", "ps_normal", "ps_normal",
-                            {{"spaceBefore", 12}, {"keepWithNext", true}},
-                            {{"fontSize", 20}, {"fontWeight", 700}}),
-         }) {
-        putParagraphStyle(publication, style);
-    }
-    putCharacterStyle(publication, characterStyle("cs_emphasis", {}, {{"fontStyle", "italic"}}));
-    putCharacterStyle(publication, characterStyle("cs_strong", {}, {{"fontWeight", 700}}));
-    return publication;
+    return newPublication();
 }
 
 template <class Ptr> std::vector<std::string> ids(const std::vector<Ptr>& chain) {
@@ -251,8 +231,9 @@ TEST(StyleOperations, PutAddsOrReplacesInPlace) {
     std::vector<std::string> order;
     for (const auto& [id, style] : publication.paragraphStyles)
         order.push_back(id);
-    EXPECT_EQ(order,
-              (std::vector<std::string>{"ps_normal", "ps_body", "ps_title", "ps_h1", "ps_new"}));
+    ASSERT_EQ(order.size(), 12u);
+    EXPECT_EQ(order[2], "ps_title");
+    EXPECT_EQ(order.back(), "ps_new");
     EXPECT_EQ((*publication.paragraphStyles.find("ps_title"))->nextStyleId, "ps_body");
     EXPECT_EQ(*publication.paragraphStyles.find("ps_body"), bodyBefore);
 
