@@ -3,15 +3,20 @@
 #include <iostream>
 #include <string_view>
 
+#include "app/InspectCommand.h"
 #include "model/Json.h"
 
 namespace {
 
-constexpr std::string_view kUsage = "usage: pagora [--version] [--help] [FILE...]\n";
+constexpr std::string_view kUsage =
+    "usage: pagora [--version] [--help] [FILE...]\n       pagora inspect FILE\n";
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string_view(argv[1]) == "inspect") {
+        return pagora::app::runInspect(argc - 2, argv + 2, std::cout, std::cerr);
+    }
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == "--version") {
