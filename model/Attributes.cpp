@@ -18,7 +18,8 @@ void read(const Json& v, double& target) {
 
 void read(const Json& v, int& target, int lo, int hi) {
     if (v.is_number() && std::isfinite(v.get<double>())) {
-        target = static_cast<int>(std::clamp(std::floor(v.get<double>() + 0.5), double(lo), double(hi)));
+        target =
+            static_cast<int>(std::clamp(std::floor(v.get<double>() + 0.5), double(lo), double(hi)));
     }
 }
 
@@ -57,13 +58,20 @@ void applyParagraphProps(ParagraphAttributes& a, const Json& props) {
     for (auto it = props.begin(); it != props.end(); ++it) {
         const std::string& key = it.key();
         const Json& v = it.value();
-        if (key == "align") readEnum(v, a.align);
-        else if (key == "direction") readEnum(v, a.direction);
-        else if (key == "indentStart") read(v, a.indentStart);
-        else if (key == "indentEnd") read(v, a.indentEnd);
-        else if (key == "firstLineIndent") read(v, a.firstLineIndent);
-        else if (key == "spaceBefore") read(v, a.spaceBefore);
-        else if (key == "spaceAfter") read(v, a.spaceAfter);
+        if (key == "align")
+            readEnum(v, a.align);
+        else if (key == "direction")
+            readEnum(v, a.direction);
+        else if (key == "indentStart")
+            read(v, a.indentStart);
+        else if (key == "indentEnd")
+            read(v, a.indentEnd);
+        else if (key == "firstLineIndent")
+            read(v, a.firstLineIndent);
+        else if (key == "spaceBefore")
+            read(v, a.spaceBefore);
+        else if (key == "spaceAfter")
+            read(v, a.spaceAfter);
         else if (key == "lineSpacing") {
             if (!v.is_object()) continue;
             LineSpacing spacing;
@@ -81,31 +89,42 @@ void applyParagraphProps(ParagraphAttributes& a, const Json& props) {
                 if (entry.contains("leader")) read(entry["leader"], stop.leader);
                 stops.push_back(std::move(stop));
             }
-            std::stable_sort(stops.begin(), stops.end(),
-                             [](const TabStop& x, const TabStop& y) { return x.position < y.position; });
+            std::stable_sort(stops.begin(), stops.end(), [](const TabStop& x, const TabStop& y) {
+                return x.position < y.position;
+            });
             a.tabStops = std::move(stops);
-        } else if (key == "defaultTabWidth") read(v, a.defaultTabWidth);
+        } else if (key == "defaultTabWidth")
+            read(v, a.defaultTabWidth);
         else if (key == "list") {
-            if (v.is_null()) a.list.reset();
+            if (v.is_null())
+                a.list.reset();
             else if (v.is_object() && v.contains("type") && v["type"].is_string() &&
                      fromName<ListType>(v["type"].get_ref<const std::string&>())) {
                 a.list = readList(v);
             }
         } else if (key == "dropCap") {
-            if (v.is_null()) a.dropCap.reset();
+            if (v.is_null())
+                a.dropCap.reset();
             else if (v.is_object()) {
                 DropCap cap;
                 if (v.contains("lines")) read(v["lines"], cap.lines, 1, 100);
                 if (v.contains("chars")) read(v["chars"], cap.chars, 0, 1000);
                 a.dropCap = cap;
             }
-        } else if (key == "hyphenate") read(v, a.hyphenate);
-        else if (key == "keepWithNext") read(v, a.keepWithNext);
-        else if (key == "keepLinesTogether") read(v, a.keepLinesTogether);
-        else if (key == "widows") read(v, a.widows, 1, 1000);
-        else if (key == "orphans") read(v, a.orphans, 1, 1000);
-        else if (key == "composer") readEnum(v, a.composer);
-        else if (key == "alignToBaselineGrid") read(v, a.alignToBaselineGrid);
+        } else if (key == "hyphenate")
+            read(v, a.hyphenate);
+        else if (key == "keepWithNext")
+            read(v, a.keepWithNext);
+        else if (key == "keepLinesTogether")
+            read(v, a.keepLinesTogether);
+        else if (key == "widows")
+            read(v, a.widows, 1, 1000);
+        else if (key == "orphans")
+            read(v, a.orphans, 1, 1000);
+        else if (key == "composer")
+            readEnum(v, a.composer);
+        else if (key == "alignToBaselineGrid")
+            read(v, a.alignToBaselineGrid);
     }
 }
 
@@ -114,25 +133,41 @@ void applyCharacterProps(CharacterAttributes& a, const Json& props) {
     for (auto it = props.begin(); it != props.end(); ++it) {
         const std::string& key = it.key();
         const Json& v = it.value();
-        if (key == "fontFamily") read(v, a.fontFamily);
-        else if (key == "fontWeight") read(v, a.fontWeight, 1, 1000);
-        else if (key == "fontStyle") readEnum(v, a.fontStyle);
-        else if (key == "fontSize") read(v, a.fontSize);
+        if (key == "fontFamily")
+            read(v, a.fontFamily);
+        else if (key == "fontWeight")
+            read(v, a.fontWeight, 1, 1000);
+        else if (key == "fontStyle")
+            readEnum(v, a.fontStyle);
+        else if (key == "fontSize")
+            read(v, a.fontSize);
         else if (key == "color") {
             if (v.is_object()) a.color = colorFromJson(v);
         } else if (key == "highlight") {
-            if (v.is_null()) a.highlight.reset();
-            else if (v.is_object()) a.highlight = colorFromJson(v);
-        } else if (key == "tracking") read(v, a.tracking);
-        else if (key == "horizontalScale") read(v, a.horizontalScale);
-        else if (key == "baselineShift") read(v, a.baselineShift);
-        else if (key == "position") readEnum(v, a.position);
-        else if (key == "caps") readEnum(v, a.caps);
-        else if (key == "underline") read(v, a.underline);
-        else if (key == "strikethrough") read(v, a.strikethrough);
-        else if (key == "kerning") read(v, a.kerning);
-        else if (key == "ligatures") read(v, a.ligatures);
-        else if (key == "lang") read(v, a.lang);
+            if (v.is_null())
+                a.highlight.reset();
+            else if (v.is_object())
+                a.highlight = colorFromJson(v);
+        } else if (key == "tracking")
+            read(v, a.tracking);
+        else if (key == "horizontalScale")
+            read(v, a.horizontalScale);
+        else if (key == "baselineShift")
+            read(v, a.baselineShift);
+        else if (key == "position")
+            readEnum(v, a.position);
+        else if (key == "caps")
+            readEnum(v, a.caps);
+        else if (key == "underline")
+            read(v, a.underline);
+        else if (key == "strikethrough")
+            read(v, a.strikethrough);
+        else if (key == "kerning")
+            read(v, a.kerning);
+        else if (key == "ligatures")
+            read(v, a.ligatures);
+        else if (key == "lang")
+            read(v, a.lang);
     }
 }
 
@@ -140,12 +175,9 @@ Json toJson(const ListStyle& list) {
     if (list.type == ListType::Bullet) {
         return {{"type", "bullet"}, {"char", list.bulletChar}, {"indent", list.indent}};
     }
-    return {{"type", "number"},
-            {"format", std::string(toName(list.format))},
-            {"prefix", list.prefix},
-            {"suffix", list.suffix},
-            {"start", list.start},
-            {"indent", list.indent}};
+    return {{"type", "number"},      {"format", std::string(toName(list.format))},
+            {"prefix", list.prefix}, {"suffix", list.suffix},
+            {"start", list.start},   {"indent", list.indent}};
 }
 
 Json toJson(const ParagraphAttributes& a) {

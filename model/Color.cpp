@@ -32,7 +32,9 @@ Color swatchRef(std::string id, std::optional<double> tint) {
     return color;
 }
 
-Fill noFill() { return Fill{}; }
+Fill noFill() {
+    return Fill{};
+}
 
 Fill solidFill(Color color) {
     Fill fill;
@@ -41,7 +43,9 @@ Fill solidFill(Color color) {
     return fill;
 }
 
-Stroke noStroke() { return Stroke{}; }
+Stroke noStroke() {
+    return Stroke{};
+}
 
 Stroke solidStroke(Color color, double width) {
     Stroke stroke;

@@ -18,7 +18,7 @@ struct Color {
     double r = 0, g = 0, b = 0;
     std::optional<double> a; // absent means opaque
     double c = 0, m = 0, y = 0, k = 0;
-    std::string id;            // swatch id
+    std::string id;             // swatch id
     std::optional<double> tint; // absent means 1
     Json extra = Json::object();
 
@@ -28,7 +28,9 @@ struct Color {
 Color rgb(double r, double g, double b, std::optional<double> a = std::nullopt);
 Color cmyk(double c, double m, double y, double k);
 Color swatchRef(std::string id, std::optional<double> tint = std::nullopt);
-inline Color black() { return rgb(0, 0, 0); }
+inline Color black() {
+    return rgb(0, 0, 0);
+}
 
 struct GradientStop {
     double offset = 0;

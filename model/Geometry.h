@@ -54,7 +54,9 @@ Point anchorFractions(Anchor anchor);
 Matrix multiply(const Matrix& A, const Matrix& B);
 Matrix translate(double tx, double ty);
 Matrix scale(double sx, double sy);
-inline Matrix scale(double s) { return scale(s, s); }
+inline Matrix scale(double s) {
+    return scale(s, s);
+}
 // Positive degrees turn clockwise on screen (y points down).
 Matrix rotate(double degrees);
 // Throws GeometryError("Matrix not invertible") when |det| < 1e-12.

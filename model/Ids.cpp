@@ -70,6 +70,8 @@ std::string formatTimestamp(int64_t milliseconds) {
     return buffer;
 }
 
-std::string nowTimestamp() { return formatTimestamp(nowMilliseconds()); }
+std::string nowTimestamp() {
+    return formatTimestamp(nowMilliseconds());
+}
 
 } // namespace pagora::model

@@ -140,8 +140,8 @@ struct CustomData {
 
 // Items of a type this version does not know carry only the common fields; everything else stays
 // in `extra` and is written back unchanged.
-using ItemData =
-    std::variant<std::monostate, TextFrameData, ImageData, ShapeData, GroupData, TableData, CustomData>;
+using ItemData = std::variant<std::monostate, TextFrameData, ImageData, ShapeData, GroupData,
+                              TableData, CustomData>;
 
 struct Item {
     std::string id;

@@ -16,12 +16,14 @@ Rect itemBounds(const Item& item) {
     if (const auto* group = item.as<GroupData>(); group && !group->children.empty()) {
         std::vector<Rect> bounds;
         bounds.reserve(group->children.size());
-        for (const auto& child : group->children) bounds.push_back(itemBounds(*child));
+        for (const auto& child : group->children)
+            bounds.push_back(itemBounds(*child));
         return unionBounds(bounds);
     }
     const Matrix m = itemMatrix(item);
     std::array<Point, 4> corners = rectCorners({0, 0, item.width, item.height});
-    for (auto& corner : corners) corner = applyToPoint(m, corner);
+    for (auto& corner : corners)
+        corner = applyToPoint(m, corner);
     return boundsOfPoints(corners);
 }
 

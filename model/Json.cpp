@@ -1,8 +1,8 @@
 #include "model/Json.h"
 
-#include <charconv>
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -20,13 +20,27 @@ void writeString(std::string& out, const std::string& text) {
     out += '"';
     for (unsigned char ch : text) {
         switch (ch) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (ch < 0x20) {
                 static const char* hex = "0123456789abcdef";
@@ -50,13 +64,27 @@ void newline(std::string& out, JsonStyle style, int depth) {
 void writeValue(std::string& out, const Json& value, JsonStyle style, int depth) {
     switch (value.type()) {
     case Json::value_t::null:
-    case Json::value_t::discarded: out += "null"; break;
-    case Json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; break;
-    case Json::value_t::number_integer: out += std::to_string(value.get<int64_t>()); break;
-    case Json::value_t::number_unsigned: out += std::to_string(value.get<uint64_t>()); break;
-    case Json::value_t::number_float: out += formatNumber(value.get<double>()); break;
-    case Json::value_t::string: writeString(out, value.get_ref<const std::string&>()); break;
-    case Json::value_t::binary: out += "null"; break;
+    case Json::value_t::discarded:
+        out += "null";
+        break;
+    case Json::value_t::boolean:
+        out += value.get<bool>() ? "true" : "false";
+        break;
+    case Json::value_t::number_integer:
+        out += std::to_string(value.get<int64_t>());
+        break;
+    case Json::value_t::number_unsigned:
+        out += std::to_string(value.get<uint64_t>());
+        break;
+    case Json::value_t::number_float:
+        out += formatNumber(value.get<double>());
+        break;
+    case Json::value_t::string:
+        writeString(out, value.get_ref<const std::string&>());
+        break;
+    case Json::value_t::binary:
+        out += "null";
+        break;
     case Json::value_t::array: {
         out += '[';
         bool first = true;
@@ -99,15 +127,16 @@ std::optional<std::string> nullOverflowingNumbers(std::string_view text) {
         char ch = text[i];
         if (ch == '"') {
             size_t j = i + 1;
-            while (j < text.size() && text[j] != '"') j += text[j] == '\\' ? 2 : 1;
+            while (j < text.size() && text[j] != '"')
+                j += text[j] == '\\' ? 2 : 1;
             j = std::min(j + 1, text.size());
             out.append(text.substr(i, j - i));
             i = j;
         } else if (ch == '-' || (ch >= '0' && ch <= '9')) {
             size_t j = i + 1;
-            while (j < text.size() && (std::isdigit(static_cast<unsigned char>(text[j])) ||
-                                       text[j] == '.' || text[j] == 'e' || text[j] == 'E' ||
-                                       text[j] == '+' || text[j] == '-')) {
+            while (j < text.size() &&
+                   (std::isdigit(static_cast<unsigned char>(text[j])) || text[j] == '.' ||
+                    text[j] == 'e' || text[j] == 'E' || text[j] == '+' || text[j] == '-')) {
                 ++j;
             }
             std::string token(text.substr(i, j - i));
@@ -133,7 +162,8 @@ std::optional<std::string> nullOverflowingNumbers(std::string_view text) {
 Json parseJson(std::string_view text, const JsonReadLimits& limits) {
     bool tooDeep = false;
     Json::parser_callback_t callback = [&](int depth, Json::parse_event_t event, Json& parsed) {
-        if (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) {
+        if (event == Json::parse_event_t::object_start ||
+            event == Json::parse_event_t::array_start) {
             if (depth >= limits.maxDepth) {
                 tooDeep = true;
                 return false;

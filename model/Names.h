@@ -18,10 +18,8 @@ namespace pagora::model {
 // Specialised for each enumeration with its names in declaration order.
 template <class E> struct EnumNames;
 
-#define PAGORA_ENUM_NAMES(Type, ...)                                                              \
-    template <> struct EnumNames<Type> {                                                          \
-        static constexpr std::array names{__VA_ARGS__};                                           \
-    }
+#define PAGORA_ENUM_NAMES(Type, ...)                                                               \
+    template <> struct EnumNames<Type> { static constexpr std::array names{__VA_ARGS__}; }
 
 using namespace std::string_view_literals;
 PAGORA_ENUM_NAMES(ColorSpace, "rgb"sv, "cmyk"sv, "swatch"sv);

@@ -13,7 +13,8 @@ namespace {
 
 std::string lower(std::string_view text) {
     std::string out(text);
-    for (auto& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (auto& ch : out)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     return out;
 }
 
@@ -32,7 +33,8 @@ bool isNorthAmericanEnglish(std::string_view locale) {
            startsWith(tag, "en_ca");
 }
 
-ParagraphStyle paragraphStyle(const char* id, const char* name, const char* next, Json para, Json chars) {
+ParagraphStyle paragraphStyle(const char* id, const char* name, const char* next, Json para,
+                              Json chars) {
     ParagraphStyle style;
     style.id = id;
     style.name = name;
@@ -64,22 +66,26 @@ std::vector<ParagraphStyle> defaultParagraphStyles() {
         paragraphStyle("ps_subtitle", "Subtitle", "ps_normal",
                        {{"spaceAfter", 12}, {"hyphenate", false}},
                        {{"fontSize", 16}, {"color", rgbJson(0.35, 0.35, 0.35)}}),
-        paragraphStyle("ps_h1", "Heading 1", "ps_normal",
-                       {{"spaceBefore", 12}, {"spaceAfter", 6}, {"keepWithNext", true}, {"hyphenate", false}},
-                       {{"fontSize", 20}, {"fontWeight", 700}}),
-        paragraphStyle("ps_h2", "Heading 2", "ps_normal",
-                       {{"spaceBefore", 10}, {"spaceAfter", 4}, {"keepWithNext", true}, {"hyphenate", false}},
-                       {{"fontSize", 15}, {"fontWeight", 700}}),
-        paragraphStyle("ps_h3", "Heading 3", "ps_normal",
-                       {{"spaceBefore", 8}, {"spaceAfter", 3}, {"keepWithNext", true}, {"hyphenate", false}},
-                       {{"fontSize", 12.5}, {"fontWeight", 700}}),
+        paragraphStyle(
+            "ps_h1", "Heading 1", "ps_normal",
+            {{"spaceBefore", 12}, {"spaceAfter", 6}, {"keepWithNext", true}, {"hyphenate", false}},
+            {{"fontSize", 20}, {"fontWeight", 700}}),
+        paragraphStyle(
+            "ps_h2", "Heading 2", "ps_normal",
+            {{"spaceBefore", 10}, {"spaceAfter", 4}, {"keepWithNext", true}, {"hyphenate", false}},
+            {{"fontSize", 15}, {"fontWeight", 700}}),
+        paragraphStyle(
+            "ps_h3", "Heading 3", "ps_normal",
+            {{"spaceBefore", 8}, {"spaceAfter", 3}, {"keepWithNext", true}, {"hyphenate", false}},
+            {{"fontSize", 12.5}, {"fontWeight", 700}}),
         paragraphStyle("ps_quote", "Quote", "ps_normal", {{"indentStart", 18}, {"indentEnd", 18}},
                        {{"fontStyle", "italic"}, {"fontFamily", "Noto Serif"}}),
         paragraphStyle("ps_caption", "Caption", "ps_normal", {{"spaceAfter", 4}},
                        {{"fontSize", 8.5}, {"fontStyle", "italic"}}),
-        paragraphStyle("ps_bullet", "List Bullet", "ps_bullet",
-                       {{"list", {{"type", "bullet"}, {"char", "\u2022"}, {"indent", 14}}}, {"spaceAfter", 3}},
-                       none),
+        paragraphStyle(
+            "ps_bullet", "List Bullet", "ps_bullet",
+            {{"list", {{"type", "bullet"}, {"char", "\u2022"}, {"indent", 14}}}, {"spaceAfter", 3}},
+            none),
         paragraphStyle("ps_number", "List Number", "ps_number",
                        {{"list",
                          {{"type", "number"},
@@ -110,8 +116,10 @@ std::vector<Swatch> defaultSwatches() {
     auto swatch = [](const char* id, const char* name, Color color) {
         return Swatch{id, name, std::move(color), Json::object()};
     };
-    return {swatch("sw_black", "Black", cmyk(0, 0, 0, 1)), swatch("sw_white", "Paper", rgb(1, 1, 1)),
-            swatch("sw_red", "Red", rgb(0.85, 0.12, 0.15)), swatch("sw_blue", "Blue", rgb(0.1, 0.3, 0.75)),
+    return {swatch("sw_black", "Black", cmyk(0, 0, 0, 1)),
+            swatch("sw_white", "Paper", rgb(1, 1, 1)),
+            swatch("sw_red", "Red", rgb(0.85, 0.12, 0.15)),
+            swatch("sw_blue", "Blue", rgb(0.1, 0.3, 0.75)),
             swatch("sw_green", "Green", rgb(0.1, 0.55, 0.25))};
 }
 
@@ -123,7 +131,8 @@ PageSetup newPageSetup(const NewPublicationOptions& options) {
     PageSetup setup;
     Size size = paper ? Size{paper->width, paper->height} : Size{*options.width, *options.height};
     if (options.orientation) {
-        if (auto orientation = orientationFromId(*options.orientation)) size = orient(size, *orientation);
+        if (auto orientation = orientationFromId(*options.orientation))
+            size = orient(size, *orientation);
     }
     setup.paperId = paper ? paper->id : "custom";
     setup.width = size.width;
@@ -163,18 +172,21 @@ Publication newPublication(const NewPublicationOptions& options) {
     publication.meta.modified = now;
     publication.setup = newPageSetup(options);
     publication.units = isNorthAmericanEnglish(locale) ? "in" : "mm";
-    publication.masters.push_back(std::make_shared<const MasterPage>(newMaster("A-Master", "master_a")));
+    publication.masters.push_back(
+        std::make_shared<const MasterPage>(newMaster("A-Master", "master_a")));
     const int pageCount = std::max(1, options.pageCount.value_or(1));
     for (int i = 0; i < pageCount; ++i) {
         publication.pages.push_back(std::make_shared<const Page>(newPage("master_a")));
     }
     for (auto& style : defaultParagraphStyles()) {
         std::string id = style.id;
-        publication.paragraphStyles.put(id, std::make_shared<const ParagraphStyle>(std::move(style)));
+        publication.paragraphStyles.put(id,
+                                        std::make_shared<const ParagraphStyle>(std::move(style)));
     }
     for (auto& style : defaultCharacterStyles()) {
         std::string id = style.id;
-        publication.characterStyles.put(id, std::make_shared<const CharacterStyle>(std::move(style)));
+        publication.characterStyles.put(id,
+                                        std::make_shared<const CharacterStyle>(std::move(style)));
     }
     publication.defaultParagraphStyleId = "ps_normal";
     publication.swatches = defaultSwatches();
@@ -227,8 +239,8 @@ std::optional<Publication> newBookletPublication(const BookletOptions& options,
     publicationOptions.locale = locale;
     publicationOptions.width = plan->page.width;
     publicationOptions.height = plan->page.height;
-    publicationOptions.margins = {options.margins.top, options.margins.bottom, options.margins.inside,
-                                  options.margins.outside};
+    publicationOptions.margins = {options.margins.top, options.margins.bottom,
+                                  options.margins.inside, options.margins.outside};
     publicationOptions.pageCount = plan->pageCount;
     publicationOptions.facingPages = true;
     publicationOptions.binding = options.binding;
@@ -238,8 +250,8 @@ std::optional<Publication> newBookletPublication(const BookletOptions& options,
     publication.setup.binding = options.binding;
     publication.setup.bindingEdge = options.edge;
     publication.setup.facingPages = true;
-    publication.setup.booklet =
-        BookletSetup{options.sheetPaperId, plan->sheet.width, plan->sheet.height, options.creep, Json::object()};
+    publication.setup.booklet = BookletSetup{options.sheetPaperId, plan->sheet.width,
+                                             plan->sheet.height, options.creep, Json::object()};
     if (units) publication.units = *units;
     return publication;
 }

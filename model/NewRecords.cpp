@@ -29,7 +29,8 @@ Story newStory(const std::u16string& text, std::optional<std::string> styleId, s
     while (true) {
         size_t end = text.find(u'\n', start);
         std::u16string line = text.substr(start, end == std::u16string::npos ? end : end - start);
-        paragraphs.push_back(std::make_shared<const Paragraph>(makeParagraph(std::move(line), styleId)));
+        paragraphs.push_back(
+            std::make_shared<const Paragraph>(makeParagraph(std::move(line), styleId)));
         if (end == std::u16string::npos) break;
         start = end + 1;
     }

@@ -23,7 +23,7 @@ inline constexpr int kPublicationVersion = 2;
 struct PublicationMeta {
     std::string title;
     std::string author;
-    std::string lang; // BCP 47; the default language of all text
+    std::string lang;     // BCP 47; the default language of all text
     std::string created;  // ISO 8601 UTC with milliseconds
     std::string modified; // refreshed after every applied change
     Json extra = Json::object();
@@ -49,7 +49,7 @@ enum class BindingEdge { Left, Right };
 
 struct BookletSetup {
     std::string sheetPaperId;
-    double sheetWidth = 0;  // landscape: width ≥ height
+    double sheetWidth = 0; // landscape: width ≥ height
     double sheetHeight = 0;
     double creep = 0; // total shift of the innermost pages for paper thickness
     Json extra = Json::object();

@@ -108,13 +108,15 @@ Json nullable(const std::optional<std::string>& value) {
     return value ? Json(*value) : Json(nullptr);
 }
 
-template <class E> Json name(E value) { return Json(std::string(toName(value))); }
+template <class E> Json name(E value) {
+    return Json(std::string(toName(value)));
+}
 
 Json guidesToJson(const std::vector<Guide>& guides) {
     Json list = Json::array();
     for (const auto& guide : guides) {
-        list.push_back(withExtra({{"axis", name(guide.axis)}, {"position", guide.position}},
-                                 guide.extra));
+        list.push_back(
+            withExtra({{"axis", name(guide.axis)}, {"position", guide.position}}, guide.extra));
     }
     return list;
 }
@@ -135,7 +137,8 @@ std::vector<Guide> guidesFromJson(const Json& list) {
 
 Json itemsToJson(const ItemList& items) {
     Json list = Json::array();
-    for (const auto& item : items) list.push_back(toJson(*item));
+    for (const auto& item : items)
+        list.push_back(toJson(*item));
     return list;
 }
 
@@ -180,9 +183,9 @@ Columns columnsFromJson(const Json& value, Columns fallback) {
 }
 
 Json borderToJson(const Border& border) {
-    return withExtra({{"color", border.color ? toJson(*border.color) : Json(nullptr)},
-                      {"width", border.width}},
-                     border.extra);
+    return withExtra(
+        {{"color", border.color ? toJson(*border.color) : Json(nullptr)}, {"width", border.width}},
+        border.extra);
 }
 
 Border borderFromJson(const Json& value) {
@@ -259,13 +262,18 @@ Json toJson(const Fill& fill) {
         return list;
     };
     switch (fill.type) {
-    case FillType::None: break;
-    case FillType::Solid: j["color"] = toJson(fill.color); break;
+    case FillType::None:
+        break;
+    case FillType::Solid:
+        j["color"] = toJson(fill.color);
+        break;
     case FillType::Linear:
         j["angle"] = fill.angle;
         j["stops"] = stops();
         break;
-    case FillType::Radial: j["stops"] = stops(); break;
+    case FillType::Radial:
+        j["stops"] = stops();
+        break;
     }
     return withExtra(std::move(j), fill.extra);
 }
@@ -274,7 +282,9 @@ Fill fillFromJson(const Json& value) {
     Fill fill;
     fill.type = enumeration(value, "type", FillType::None);
     switch (fill.type) {
-    case FillType::None: fill.extra = unknownMembers(value, {"type"}); break;
+    case FillType::None:
+        fill.extra = unknownMembers(value, {"type"});
+        break;
     case FillType::Solid:
         fill.color = colorFromJson(objectOrEmpty(value, "color"));
         fill.extra = unknownMembers(value, {"type", "color"});
@@ -300,7 +310,8 @@ Fill fillFromJson(const Json& value) {
 
 Json toJson(const Stroke& stroke) {
     Json dash = Json::array();
-    for (double d : stroke.dash) dash.push_back(d);
+    for (double d : stroke.dash)
+        dash.push_back(d);
     return withExtra({{"color", stroke.color ? toJson(*stroke.color) : Json(nullptr)},
                       {"width", stroke.width},
                       {"dash", std::move(dash)},
@@ -329,7 +340,8 @@ Json toJson(const Path& path) {
     Json list = Json::array();
     for (const auto& command : path) {
         Json entry = Json::array({std::string(1, command.op)});
-        for (int i = 0; i < command.coordinateCount(); ++i) entry.push_back(command.v[size_t(i)]);
+        for (int i = 0; i < command.coordinateCount(); ++i)
+            entry.push_back(command.v[size_t(i)]);
         list.push_back(std::move(entry));
     }
     return list;
@@ -341,7 +353,9 @@ Path pathFromJson(const Json& value) {
     for (const auto& entry : value) {
         if (!entry.is_array() || entry.empty() || !entry[0].is_string()) continue;
         const auto& letter = entry[0].get_ref<const std::string&>();
-        if (letter.size() != 1 || std::string_view("MLQCZ").find(letter[0]) == std::string_view::npos) continue;
+        if (letter.size() != 1 ||
+            std::string_view("MLQCZ").find(letter[0]) == std::string_view::npos)
+            continue;
         PathCommand command{letter[0], {}};
         int count = command.coordinateCount();
         if (static_cast<int>(entry.size()) < count + 1) continue;
@@ -362,10 +376,15 @@ Path pathFromJson(const Json& value) {
 Json toJson(const ShapeGeometry& geometry) {
     Json j = {{"kind", name(geometry.kind)}};
     switch (geometry.kind) {
-    case ShapeKind::Rect: j["cornerRadius"] = geometry.cornerRadius; break;
+    case ShapeKind::Rect:
+        j["cornerRadius"] = geometry.cornerRadius;
+        break;
     case ShapeKind::Ellipse:
-    case ShapeKind::Line: break;
-    case ShapeKind::Polygon: j["sides"] = geometry.sides; break;
+    case ShapeKind::Line:
+        break;
+    case ShapeKind::Polygon:
+        j["sides"] = geometry.sides;
+        break;
     case ShapeKind::Star:
         j["points"] = geometry.points;
         j["innerRatio"] = geometry.innerRatio;
@@ -388,7 +407,9 @@ ShapeGeometry shapeGeometryFromJson(const Json& value) {
         geometry.extra = unknownMembers(value, {"kind", "cornerRadius"});
         break;
     case ShapeKind::Ellipse:
-    case ShapeKind::Line: geometry.extra = unknownMembers(value, {"kind"}); break;
+    case ShapeKind::Line:
+        geometry.extra = unknownMembers(value, {"kind"});
+        break;
     case ShapeKind::Polygon:
         geometry.sides = clampedNumber(value, "sides", 6, 3, 1000);
         geometry.extra = unknownMembers(value, {"kind", "sides"});
@@ -402,7 +423,8 @@ ShapeGeometry shapeGeometryFromJson(const Json& value) {
         const Json& box = objectOrEmpty(value, "viewBox");
         geometry.viewBox = {number(box, "width", 0), number(box, "height", 0)};
         geometry.fillRule = enumeration(value, "fillRule", FillRule::NonZero);
-        geometry.commands = pathFromJson(member(value, "commands") ? *member(value, "commands") : Json());
+        geometry.commands =
+            pathFromJson(member(value, "commands") ? *member(value, "commands") : Json());
         geometry.extra = unknownMembers(value, {"kind", "viewBox", "fillRule", "commands"});
         break;
     }
@@ -415,8 +437,8 @@ ShapeGeometry shapeGeometryFromJson(const Json& value) {
 namespace {
 
 constexpr std::array<std::string_view, 15> kCommonItemMembers = {
-    "id", "name", "x", "y", "width", "height", "rotation", "flipH", "flipV",
-    "locked", "hidden", "opacity", "wrap", "type", "altText"};
+    "id",    "name",   "x",      "y",       "width", "height", "rotation", "flipH",
+    "flipV", "locked", "hidden", "opacity", "wrap",  "type",   "altText"};
 
 Json unknownItemMembers(const Json& value, std::initializer_list<std::string_view> own) {
     Json extra = Json::object();
@@ -450,7 +472,8 @@ TableData tableFromJson(const Json& value) {
     const int cols = static_cast<int>(table.cols.size());
     for (int r = 0; r < rows; ++r) {
         std::vector<TableCell> line;
-        const Json* rowCells = size_t(r) < grid.size() && grid[size_t(r)].is_array() ? &grid[size_t(r)] : nullptr;
+        const Json* rowCells =
+            size_t(r) < grid.size() && grid[size_t(r)].is_array() ? &grid[size_t(r)] : nullptr;
         for (int c = 0; c < cols; ++c) {
             TableCell cell;
             if (rowCells && size_t(c) < rowCells->size() && (*rowCells)[size_t(c)].is_object()) {
@@ -462,8 +485,8 @@ TableData tableFromJson(const Json& value) {
                 cell.fill = fillFromJson(objectOrEmpty(v, "fill"));
                 cell.insets = insetsFromJson(objectOrEmpty(v, "insets"), Insets{3, 4, 3, 4});
                 cell.verticalAlign = enumeration(v, "verticalAlign", VerticalAlign::Top);
-                cell.extra = unknownMembers(
-                    v, {"storyId", "rowSpan", "colSpan", "merged", "fill", "insets", "verticalAlign"});
+                cell.extra = unknownMembers(v, {"storyId", "rowSpan", "colSpan", "merged", "fill",
+                                                "insets", "verticalAlign"});
             }
             line.push_back(std::move(cell));
         }
@@ -475,7 +498,7 @@ TableData tableFromJson(const Json& value) {
         const Json& source = listOrEmpty(borders, key);
         for (size_t i = 0; i < count; ++i) {
             list.push_back(i < source.size() && source[i].is_object() ? borderFromJson(source[i])
-                                                                       : Border{});
+                                                                      : Border{});
         }
         return list;
     };
@@ -488,9 +511,11 @@ TableData tableFromJson(const Json& value) {
 
 Json tableToJson(const TableData& table) {
     Json rows = Json::array();
-    for (const auto& row : table.rows) rows.push_back(withExtra({{"height", row.height}}, row.extra));
+    for (const auto& row : table.rows)
+        rows.push_back(withExtra({{"height", row.height}}, row.extra));
     Json cols = Json::array();
-    for (const auto& col : table.cols) cols.push_back(withExtra({{"width", col.width}}, col.extra));
+    for (const auto& col : table.cols)
+        cols.push_back(withExtra({{"width", col.width}}, col.extra));
     Json cells = Json::array();
     for (const auto& line : table.cells) {
         Json jl = Json::array();
@@ -507,9 +532,11 @@ Json tableToJson(const TableData& table) {
         cells.push_back(std::move(jl));
     }
     Json horizontal = Json::array();
-    for (const auto& b : table.borders.horizontal) horizontal.push_back(borderToJson(b));
+    for (const auto& b : table.borders.horizontal)
+        horizontal.push_back(borderToJson(b));
     Json vertical = Json::array();
-    for (const auto& b : table.borders.vertical) vertical.push_back(borderToJson(b));
+    for (const auto& b : table.borders.vertical)
+        vertical.push_back(borderToJson(b));
     return Json{{"rows", std::move(rows)},
                 {"cols", std::move(cols)},
                 {"cells", std::move(cells)},
@@ -550,7 +577,8 @@ void readItem(const Json& value, int depth, ItemList& out) {
     if (item->type == "text") {
         TextFrameData text;
         text.storyId = string(value, "storyId");
-        text.columns = columnsFromJson(objectOrEmpty(value, "columns"), Columns{1, 12, Json::object()});
+        text.columns =
+            columnsFromJson(objectOrEmpty(value, "columns"), Columns{1, 12, Json::object()});
         text.insets = insetsFromJson(objectOrEmpty(value, "insets"), Insets{4, 4, 4, 4});
         text.verticalAlign = enumeration(value, "verticalAlign", VerticalAlign::Top);
         text.fill = fillFromJson(objectOrEmpty(value, "fill"));
@@ -565,14 +593,16 @@ void readItem(const Json& value, int depth, ItemList& out) {
         image.assetId = nullableString(value, "assetId");
         const Json& content = objectOrEmpty(value, "content");
         image.content = {number(content, "x", 0), number(content, "y", 0),
-                         number(content, "width", item->width), number(content, "height", item->height)};
+                         number(content, "width", item->width),
+                         number(content, "height", item->height)};
         image.contentExtra = unknownMembers(content, {"x", "y", "width", "height"});
         image.fit = enumeration(value, "fit", ImageFit::Fill);
         image.clip = shapeGeometryFromJson(objectOrEmpty(value, "clip"));
         image.fill = fillFromJson(objectOrEmpty(value, "fill"));
         image.stroke = strokeFromJson(objectOrEmpty(value, "stroke"));
         item->data = std::move(image);
-        item->extra = unknownItemMembers(value, {"assetId", "content", "fit", "clip", "fill", "stroke"});
+        item->extra =
+            unknownItemMembers(value, {"assetId", "content", "fit", "clip", "fill", "stroke"});
     } else if (item->type == "shape") {
         ShapeData shape;
         shape.geometry = shapeGeometryFromJson(objectOrEmpty(value, "geometry"));
@@ -581,7 +611,8 @@ void readItem(const Json& value, int depth, ItemList& out) {
         shape.arrowStart = enumeration(value, "arrowStart", Arrowhead::None);
         shape.arrowEnd = enumeration(value, "arrowEnd", Arrowhead::None);
         item->data = std::move(shape);
-        item->extra = unknownItemMembers(value, {"geometry", "fill", "stroke", "arrowStart", "arrowEnd"});
+        item->extra =
+            unknownItemMembers(value, {"geometry", "fill", "stroke", "arrowStart", "arrowEnd"});
     } else if (item->type == "group") {
         GroupData group;
         if (auto angle = optNumber(value, "angle")) group.angle = std::clamp(*angle, -360.0, 360.0);
@@ -602,8 +633,10 @@ void readItem(const Json& value, int depth, ItemList& out) {
     } else if (item->type == "custom") {
         CustomData custom;
         custom.kind = string(value, "kind");
-        if (const Json* fill = member(value, "fill"); fill && fill->is_object()) custom.fill = fillFromJson(*fill);
-        if (const Json* stroke = member(value, "stroke"); stroke && stroke->is_object()) custom.stroke = strokeFromJson(*stroke);
+        if (const Json* fill = member(value, "fill"); fill && fill->is_object())
+            custom.fill = fillFromJson(*fill);
+        if (const Json* stroke = member(value, "stroke"); stroke && stroke->is_object())
+            custom.stroke = strokeFromJson(*stroke);
         item->data = std::move(custom);
         item->extra = unknownItemMembers(value, {"kind", "fill", "stroke"});
     } else {
@@ -614,7 +647,8 @@ void readItem(const Json& value, int depth, ItemList& out) {
 
 void readItems(const Json& list, int depth, ItemList& out) {
     if (!list.is_array()) return;
-    for (const auto& entry : list) readItem(entry, depth, out);
+    for (const auto& entry : list)
+        readItem(entry, depth, out);
 }
 
 } // namespace
@@ -668,7 +702,8 @@ Json toJson(const Item& item) {
         if (group->angle) j["angle"] = *group->angle;
     } else if (const auto* table = item.as<TableData>()) {
         Json t = tableToJson(*table);
-        for (auto it = t.begin(); it != t.end(); ++it) j[it.key()] = it.value();
+        for (auto it = t.begin(); it != t.end(); ++it)
+            j[it.key()] = it.value();
     } else if (const auto* custom = item.as<CustomData>()) {
         j["kind"] = custom->kind;
         if (custom->fill) j["fill"] = toJson(*custom->fill);
@@ -709,7 +744,8 @@ Run runFromJson(const Json& value) {
 
 Json toJson(const Paragraph& paragraph) {
     Json runs = Json::array();
-    for (const auto& run : paragraph.runs) runs.push_back(toJson(run));
+    for (const auto& run : paragraph.runs)
+        runs.push_back(toJson(run));
     return withExtra({{"styleId", nullable(paragraph.styleId)},
                       {"props", paragraph.props.is_object() ? paragraph.props : Json::object()},
                       {"runs", std::move(runs)}},
@@ -731,9 +767,11 @@ Paragraph paragraphFromJson(const Json& value) {
 
 Json toJson(const Story& story) {
     Json paragraphs = Json::array();
-    for (const auto& paragraph : story.paragraphs) paragraphs.push_back(toJson(*paragraph));
-    return withExtra({{"id", story.id}, {"frameIds", story.frameIds}, {"paragraphs", std::move(paragraphs)}},
-                     story.extra);
+    for (const auto& paragraph : story.paragraphs)
+        paragraphs.push_back(toJson(*paragraph));
+    return withExtra(
+        {{"id", story.id}, {"frameIds", story.frameIds}, {"paragraphs", std::move(paragraphs)}},
+        story.extra);
 }
 
 Story storyFromJson(const Json& value) {
@@ -748,7 +786,8 @@ Story storyFromJson(const Json& value) {
             paragraphs.push_back(std::make_shared<const Paragraph>(paragraphFromJson(paragraph)));
         }
     }
-    if (paragraphs.empty()) paragraphs.push_back(std::make_shared<const Paragraph>(makeParagraph()));
+    if (paragraphs.empty())
+        paragraphs.push_back(std::make_shared<const Paragraph>(makeParagraph()));
     story.paragraphs = ParagraphList(paragraphs.begin(), paragraphs.end());
     story.extra = unknownMembers(value, {"id", "frameIds", "paragraphs"});
     return story;
@@ -813,7 +852,8 @@ Swatch swatchFromJson(const Json& value) {
 }
 
 Json toJson(const Asset& asset) {
-    Json j = {{"id", asset.id}, {"kind", name(asset.kind)}, {"mime", asset.mime}, {"name", asset.name}};
+    Json j = {
+        {"id", asset.id}, {"kind", name(asset.kind)}, {"mime", asset.mime}, {"name", asset.name}};
     if (asset.pixelWidth) j["pixelWidth"] = *asset.pixelWidth;
     if (asset.pixelHeight) j["pixelHeight"] = *asset.pixelHeight;
     j["byteLength"] = asset.byteLength;
@@ -829,7 +869,8 @@ Asset assetFromJson(const Json& value) {
     asset.pixelWidth = optNumber(value, "pixelWidth");
     asset.pixelHeight = optNumber(value, "pixelHeight");
     asset.byteLength = std::max(0.0, number(value, "byteLength", 0));
-    asset.extra = unknownMembers(value, {"id", "kind", "mime", "name", "pixelWidth", "pixelHeight", "byteLength"});
+    asset.extra = unknownMembers(
+        value, {"id", "kind", "mime", "name", "pixelWidth", "pixelHeight", "byteLength"});
     return asset;
 }
 
@@ -850,13 +891,17 @@ Json toJson(const PageSetup& setup) {
         {{"paperId", setup.paperId},
          {"width", setup.width},
          {"height", setup.height},
-         {"margins", withExtra({{"top", m.top}, {"bottom", m.bottom}, {"inside", m.inside}, {"outside", m.outside}},
-                               m.extra)},
+         {"margins",
+          withExtra(
+              {{"top", m.top}, {"bottom", m.bottom}, {"inside", m.inside}, {"outside", m.outside}},
+              m.extra)},
          {"columns", columnsToJson(setup.columns)},
          {"bleed", setup.bleed},
          {"facingPages", setup.facingPages},
-         {"baselineGrid", withExtra({{"enabled", grid.enabled}, {"start", grid.start}, {"increment", grid.increment}},
-                                    grid.extra)},
+         {"baselineGrid",
+          withExtra(
+              {{"enabled", grid.enabled}, {"start", grid.start}, {"increment", grid.increment}},
+              grid.extra)},
          {"binding", name(setup.binding)},
          {"bindingEdge", name(setup.bindingEdge)},
          {"booklet", std::move(booklet)}},
@@ -874,7 +919,8 @@ PageSetup pageSetupFromJson(const Json& value) {
     setup.margins.inside = number(m, "inside", 36);
     setup.margins.outside = number(m, "outside", 36);
     setup.margins.extra = unknownMembers(m, {"top", "bottom", "inside", "outside"});
-    setup.columns = columnsFromJson(objectOrEmpty(value, "columns"), Columns{1, 18, Json::object()});
+    setup.columns =
+        columnsFromJson(objectOrEmpty(value, "columns"), Columns{1, 18, Json::object()});
     setup.bleed = std::max(0.0, number(value, "bleed", 9));
     const Json& grid = objectOrEmpty(value, "baselineGrid");
     setup.baselineGrid.enabled = boolean(grid, "enabled", false);
@@ -889,11 +935,13 @@ PageSetup pageSetupFromJson(const Json& value) {
     auto sheetHeight = optNumber(booklet, "sheetHeight");
     auto creep = optNumber(booklet, "creep");
     if (sheetWidth && sheetHeight && creep) {
-        setup.booklet = BookletSetup{string(booklet, "sheetPaperId"), *sheetWidth, *sheetHeight, *creep,
-                                     unknownMembers(booklet, {"sheetPaperId", "sheetWidth", "sheetHeight", "creep"})};
+        setup.booklet = BookletSetup{
+            string(booklet, "sheetPaperId"), *sheetWidth, *sheetHeight, *creep,
+            unknownMembers(booklet, {"sheetPaperId", "sheetWidth", "sheetHeight", "creep"})};
     }
-    setup.extra = unknownMembers(value, {"paperId", "width", "height", "margins", "columns", "bleed", "facingPages",
-                                         "baselineGrid", "binding", "bindingEdge", "booklet"});
+    setup.extra =
+        unknownMembers(value, {"paperId", "width", "height", "margins", "columns", "bleed",
+                               "facingPages", "baselineGrid", "binding", "bindingEdge", "booklet"});
     return setup;
 }
 
@@ -935,11 +983,13 @@ Json toJson(const Publication& publication) {
     }
     auto table = [](const auto& map) {
         Json object = Json::object();
-        for (const auto& [id, value] : map) object[id] = toJson(*value);
+        for (const auto& [id, value] : map)
+            object[id] = toJson(*value);
         return object;
     };
     Json swatches = Json::array();
-    for (const auto& swatch : publication.swatches) swatches.push_back(toJson(swatch));
+    for (const auto& swatch : publication.swatches)
+        swatches.push_back(toJson(swatch));
 
     return withExtra({{"format", publication.format},
                       {"version", publication.version},
@@ -969,16 +1019,19 @@ Publication publicationFromJson(const Json& value) {
         throw PublicationReadError("Not a Pagora DTP document.");
     }
     const Json& pageList = listOrEmpty(value, "pages");
-    if (std::none_of(pageList.begin(), pageList.end(), [](const Json& p) { return p.is_object(); })) {
+    if (std::none_of(pageList.begin(), pageList.end(),
+                     [](const Json& p) { return p.is_object(); })) {
         throw PublicationReadError("Document has no pages.");
     }
     const Json* setupValue = member(value, "setup");
-    if (!setupValue || !setupValue->is_object()) throw PublicationReadError("Document has no page setup.");
+    if (!setupValue || !setupValue->is_object())
+        throw PublicationReadError("Document has no page setup.");
 
     Publication publication;
     publication.format = kPublicationFormat;
     // Older or missing schema versions are read as the current one.
-    publication.version = std::max(kPublicationVersion, integer(value, "version", kPublicationVersion));
+    publication.version =
+        std::max(kPublicationVersion, integer(value, "version", kPublicationVersion));
     publication.id = string(value, "id");
     const Json& meta = objectOrEmpty(value, "meta");
     publication.meta.title = string(meta, "title");
@@ -986,7 +1039,8 @@ Publication publicationFromJson(const Json& value) {
     publication.meta.lang = string(meta, "lang", "en");
     publication.meta.created = string(meta, "created");
     publication.meta.modified = string(meta, "modified");
-    publication.meta.extra = unknownMembers(meta, {"title", "author", "lang", "created", "modified"});
+    publication.meta.extra =
+        unknownMembers(meta, {"title", "author", "lang", "created", "modified"});
     publication.setup = pageSetupFromJson(*setupValue);
     publication.units = string(value, "units", "mm");
     static constexpr std::string_view kUnits[] = {"pt", "mm", "cm", "in", "pc", "px"};
@@ -1000,10 +1054,12 @@ Publication publicationFromJson(const Json& value) {
         master->id = string(entry, "id");
         master->name = string(entry, "name");
         master->items = itemsFromJson(member(entry, "items") ? *member(entry, "items") : Json());
-        master->guides = guidesFromJson(member(entry, "guides") ? *member(entry, "guides") : Json());
+        master->guides =
+            guidesFromJson(member(entry, "guides") ? *member(entry, "guides") : Json());
         const Json* left = member(entry, "left");
-        if (left && left->is_object() && member(*left, "items") && member(*left, "items")->is_array() &&
-            member(*left, "guides") && member(*left, "guides")->is_array()) {
+        if (left && left->is_object() && member(*left, "items") &&
+            member(*left, "items")->is_array() && member(*left, "guides") &&
+            member(*left, "guides")->is_array()) {
             master->left = MasterLeftSide{itemsFromJson(*member(*left, "items")),
                                           guidesFromJson(*member(*left, "guides")),
                                           unknownMembers(*left, {"items", "guides"})};
@@ -1023,9 +1079,10 @@ Publication publicationFromJson(const Json& value) {
         publication.pages.push_back(std::move(page));
     }
     for (const auto& entry : listOrEmpty(value, "sections")) {
-        auto format = member(entry, "format") && member(entry, "format")->is_string()
-                          ? fromName<NumberFormat>(member(entry, "format")->get_ref<const std::string&>())
-                          : std::nullopt;
+        auto format =
+            member(entry, "format") && member(entry, "format")->is_string()
+                ? fromName<NumberFormat>(member(entry, "format")->get_ref<const std::string&>())
+                : std::nullopt;
         std::string startPageId = string(entry, "startPageId");
         bool pageExists = std::any_of(publication.pages.begin(), publication.pages.end(),
                                       [&](const PagePtr& p) { return p->id == startPageId; });
@@ -1040,7 +1097,8 @@ Publication publicationFromJson(const Json& value) {
         section.numberStart = integer(entry, "numberStart", 1, 0, 99999);
         section.format = *format;
         section.prefix = utf16ToUtf8(utf8ToUtf16(string(entry, "prefix")).substr(0, 64));
-        section.extra = unknownMembers(entry, {"id", "name", "startPageId", "numberStart", "format", "prefix"});
+        section.extra =
+            unknownMembers(entry, {"id", "name", "startPageId", "numberStart", "format", "prefix"});
         publication.sections.push_back(std::move(section));
     }
     // Tables keyed by id: the key is the id, whatever the value says.
@@ -1068,9 +1126,10 @@ Publication publicationFromJson(const Json& value) {
         asset.id = it.key();
         publication.assets.put(it.key(), std::make_shared<const Asset>(std::move(asset)));
     }
-    publication.extra = unknownMembers(
-        value, {"format", "version", "id", "meta", "setup", "units", "masters", "pages", "sections", "stories",
-                "paragraphStyles", "characterStyles", "defaultParagraphStyleId", "swatches", "assets"});
+    publication.extra =
+        unknownMembers(value, {"format", "version", "id", "meta", "setup", "units", "masters",
+                               "pages", "sections", "stories", "paragraphStyles", "characterStyles",
+                               "defaultParagraphStyleId", "swatches", "assets"});
     return publication;
 }
 

@@ -15,13 +15,15 @@ Paragraph makeParagraph(std::u16string text, std::optional<std::string> styleId)
 
 std::u16string paragraphText(const Paragraph& paragraph) {
     std::u16string text;
-    for (const auto& run : paragraph.runs) text += run.text;
+    for (const auto& run : paragraph.runs)
+        text += run.text;
     return text;
 }
 
 int paragraphLength(const Paragraph& paragraph) {
     size_t length = 0;
-    for (const auto& run : paragraph.runs) length += run.text.size();
+    for (const auto& run : paragraph.runs)
+        length += run.text.size();
     return static_cast<int>(length);
 }
 

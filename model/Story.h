@@ -15,7 +15,7 @@ inline constexpr char16_t LINE_BREAK = u'\u2028';   // forced line break inside 
 inline constexpr char16_t COLUMN_BREAK = u'\u000B'; // continue in the next column
 inline constexpr char16_t FRAME_BREAK = u'\u000C';  // continue in the next frame of the chain
 inline constexpr char16_t TAB = u'\u0009';
-inline constexpr char16_t FIELD = u'\uFFFC';        // placeholder character of a field run
+inline constexpr char16_t FIELD = u'\uFFFC'; // placeholder character of a field run
 inline constexpr char16_t NBSP = u'\u00A0';
 inline constexpr char16_t SOFT_HYPHEN = u'\u00AD';
 

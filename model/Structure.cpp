@@ -32,17 +32,16 @@ std::vector<ContainerRef> containers(const Publication& publication) {
     std::vector<ContainerRef> list;
     for (size_t i = 0; i < publication.pages.size(); ++i) {
         const Page& page = *publication.pages[i];
-        list.push_back({ContainerKind::Page, static_cast<int>(i), false, page.id, &page.items,
-                        &page.guides});
+        list.push_back(
+            {ContainerKind::Page, static_cast<int>(i), false, page.id, &page.items, &page.guides});
     }
     for (size_t i = 0; i < publication.masters.size(); ++i) {
         const MasterPage& master = *publication.masters[i];
-        list.push_back({ContainerKind::Master, static_cast<int>(i), false, master.id,
-                        &master.items, &master.guides});
+        list.push_back({ContainerKind::Master, static_cast<int>(i), false, master.id, &master.items,
+                        &master.guides});
         if (master.left) {
             list.push_back({ContainerKind::Master, static_cast<int>(i), true,
-                            leftContainerId(master.id), &master.left->items,
-                            &master.left->guides});
+                            leftContainerId(master.id), &master.left->items, &master.left->guides});
         }
     }
     return list;
@@ -70,7 +69,8 @@ IdMap<ItemLocation> findItems(const Publication& publication, const std::vector<
     if (wanted.empty()) return found;
     for (const auto& container : containers(publication)) {
         bool done = walkItems(*container.items, [&](const ItemPtr& item, const ItemList& siblings,
-                                                    int index, const std::vector<ItemPtr>& ancestors) {
+                                                    int index,
+                                                    const std::vector<ItemPtr>& ancestors) {
             if (wanted.count(item->id) && !found.contains(item->id)) {
                 found.put(item->id, ItemLocation{item, container.id, &siblings, index, ancestors});
                 if (found.size() == wanted.size()) return true;
@@ -96,9 +96,8 @@ ItemPtr itemById(const Publication& publication, std::string_view id) {
 int pageIndexOfItem(const Publication& publication, std::string_view id) {
     for (size_t i = 0; i < publication.pages.size(); ++i) {
         bool found = walkItems(publication.pages[i]->items,
-                               [&](const ItemPtr& item, const ItemList&, int, const std::vector<ItemPtr>&) {
-                                   return item->id == id;
-                               });
+                               [&](const ItemPtr& item, const ItemList&, int,
+                                   const std::vector<ItemPtr>&) { return item->id == id; });
         if (found) return static_cast<int>(i);
     }
     return -1;
@@ -157,7 +156,8 @@ std::optional<SpreadPartner> spreadPartner(const Publication& publication, int p
 }
 
 std::optional<MasterContent> masterContentFor(const Publication& publication, int pageIndex) {
-    if (pageIndex < 0 || pageIndex >= static_cast<int>(publication.pages.size())) return std::nullopt;
+    if (pageIndex < 0 || pageIndex >= static_cast<int>(publication.pages.size()))
+        return std::nullopt;
     MasterPagePtr master = masterById(publication, publication.pages[size_t(pageIndex)]->masterId);
     if (!master) return std::nullopt;
     if (isLeftPage(publication, pageIndex) && master->left) {
@@ -193,7 +193,8 @@ std::string folioText(const Publication& publication, int pageIndex, FolioSuppre
     if (auto start = sectionForPage(publication, pageIndex)) {
         const Section& section = *start->section;
         return section.prefix +
-               formatPageNumber(section.numberStart + pageIndex - start->startIndex, section.format);
+               formatPageNumber(section.numberStart + pageIndex - start->startIndex,
+                                section.format);
     }
     return std::to_string(pageIndex + 1);
 }
@@ -209,7 +210,7 @@ std::string formatPageNumber(double n, NumberFormat format) {
         if (value >= 4000) return formatNumber(n);
         static constexpr std::pair<int, const char*> kNumerals[] = {
             {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
-            {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},   {4, "iv"},   {1, "i"}};
+            {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
         for (const auto& [amount, letters] : kNumerals) {
             while (value >= amount) {
                 text += letters;
@@ -217,7 +218,8 @@ std::string formatPageNumber(double n, NumberFormat format) {
             }
         }
         if (format == NumberFormat::UpperRoman) {
-            for (auto& ch : text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            for (auto& ch : text)
+                ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         }
         return text;
     }
@@ -228,7 +230,8 @@ std::string formatPageNumber(double n, NumberFormat format) {
         value /= 26;
     }
     if (format == NumberFormat::UpperAlpha) {
-        for (auto& ch : text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        for (auto& ch : text)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     }
     return text;
 }

@@ -19,9 +19,9 @@ enum class ContainerKind { Page, Master };
 // pointers stay valid while the publication they came from is alive.
 struct ContainerRef {
     ContainerKind kind = ContainerKind::Page;
-    int index = 0;          // index of the page or master
-    bool leftSide = false;  // a master's left side
-    std::string id;         // page id, master id, or master id + "#left"
+    int index = 0;         // index of the page or master
+    bool leftSide = false; // a master's left side
+    std::string id;        // page id, master id, or master id + "#left"
     const ItemList* items = nullptr;
     const std::vector<Guide>* guides = nullptr;
 };

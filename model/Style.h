@@ -18,7 +18,7 @@ struct ParagraphStyle {
     // Style given to the paragraph made by Enter at the end of a paragraph in this style; null
     // keeps the same style.
     std::optional<std::string> nextStyleId;
-    Props para = Json::object(); // partial paragraph attributes
+    Props para = Json::object();  // partial paragraph attributes
     Props chars = Json::object(); // partial character attributes (the `char` member)
     Json extra = Json::object();
     bool operator==(const ParagraphStyle&) const = default;

@@ -14,8 +14,8 @@ TEST(JsonNumbers, ShortestExactLocaleFreeForms) {
         const char* text;
     };
     const Case cases[] = {
-        {1.0, "1"},          {-0.0, "0"},         {0.1, "0.1"},      {841.8897637795276, "841.8897637795276"},
-        {1e21, "1e+21"},     {-36.0, "-36"},      {1.15, "1.15"},    {2.834645669291339, "2.834645669291339"},
+        {1.0, "1"},      {-0.0, "0"},    {0.1, "0.1"},   {841.8897637795276, "841.8897637795276"},
+        {1e21, "1e+21"}, {-36.0, "-36"}, {1.15, "1.15"}, {2.834645669291339, "2.834645669291339"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(formatNumber(c.value), c.text) << c.value;
@@ -30,7 +30,8 @@ TEST(JsonWriter, KeepsMemberOrderAndEscapes) {
     value["z"] = 1.0;
     value["a"] = "line\nbreak \"quoted\" \x01";
     value["m"] = Json::array({true, nullptr, 2.5});
-    EXPECT_EQ(writeJson(value), R"({"z":1,"a":"line\nbreak \"quoted\" \u0001","m":[true,null,2.5]})");
+    EXPECT_EQ(writeJson(value),
+              R"({"z":1,"a":"line\nbreak \"quoted\" \u0001","m":[true,null,2.5]})");
     EXPECT_EQ(writeJson(parseJson(writeJson(value))), writeJson(value));
 }
 

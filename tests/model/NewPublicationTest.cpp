@@ -118,7 +118,8 @@ TEST(Ids, PrefixTimeCounterAndRandomDigits) {
     ASSERT_EQ(first.size(), 5u + 12u);
     EXPECT_EQ(first.substr(0, 9), "page_0011");
     EXPECT_NE(first, second);
-    for (char ch : first.substr(5)) EXPECT_TRUE(std::isdigit(ch) || std::islower(ch)) << first;
+    for (char ch : first.substr(5))
+        EXPECT_TRUE(std::isdigit(ch) || std::islower(ch)) << first;
     EXPECT_EQ(formatTimestamp(0), "1970-01-01T00:00:00.000Z");
     EXPECT_EQ(formatTimestamp(1781256896789), "2026-06-12T09:34:56.789Z");
 }

@@ -20,7 +20,9 @@ Publication facingPublication(int pages, BindingEdge edge) {
     return newPublication(options);
 }
 
-ItemPtr share(Item item) { return std::make_shared<const Item>(std::move(item)); }
+ItemPtr share(Item item) {
+    return std::make_shared<const Item>(std::move(item));
+}
 
 } // namespace
 
@@ -32,9 +34,9 @@ TEST(Spreads, PairPagesAfterTheFirstAndReverseForRightBinding) {
         std::vector<int> spread;
     };
     const Case cases[] = {
-        {5, BindingEdge::Left, 0, {0}},     {5, BindingEdge::Left, 1, {1, 2}},
-        {5, BindingEdge::Left, 2, {1, 2}},  {5, BindingEdge::Left, 4, {3, 4}},
-        {4, BindingEdge::Left, 3, {3}},     {4, BindingEdge::Right, 1, {2, 1}},
+        {5, BindingEdge::Left, 0, {0}},    {5, BindingEdge::Left, 1, {1, 2}},
+        {5, BindingEdge::Left, 2, {1, 2}}, {5, BindingEdge::Left, 4, {3, 4}},
+        {4, BindingEdge::Left, 3, {3}},    {4, BindingEdge::Right, 1, {2, 1}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(spreadOf(facingPublication(c.pages, c.edge), c.page), c.spread)
@@ -68,10 +70,10 @@ TEST(PageNumbers, SectionsFormatsPrefixesAndSuppression) {
     NewPublicationOptions options;
     options.pageCount = 6;
     Publication publication = newPublication(options);
-    publication.sections.push_back(
-        {"section_1", "Intro", publication.pages[2]->id, 1, NumberFormat::LowerRoman, "", Json::object()});
-    publication.sections.push_back(
-        {"section_2", "Appendix", publication.pages[5]->id, 3, NumberFormat::UpperAlpha, "A-", Json::object()});
+    publication.sections.push_back({"section_1", "Intro", publication.pages[2]->id, 1,
+                                    NumberFormat::LowerRoman, "", Json::object()});
+    publication.sections.push_back({"section_2", "Appendix", publication.pages[5]->id, 3,
+                                    NumberFormat::UpperAlpha, "A-", Json::object()});
     auto suppressed = std::make_shared<Page>(*publication.pages[3]);
     suppressed->suppressFolio = true;
     publication.pages[3] = suppressed;
@@ -89,13 +91,14 @@ TEST(PageNumbers, SectionsFormatsPrefixesAndSuppression) {
         const char* text;
     };
     const Case cases[] = {
-        {4000, NumberFormat::LowerRoman, "4000"}, {3999, NumberFormat::UpperRoman, "MMMCMXCIX"},
-        {0, NumberFormat::UpperAlpha, "0"},       {28, NumberFormat::LowerAlpha, "ab"},
-        {26, NumberFormat::LowerAlpha, "z"},      {53, NumberFormat::UpperAlpha, "BA"},
-        {-3, NumberFormat::LowerRoman, "-3"},     {14, NumberFormat::LowerRoman, "xiv"},
+        {4000, NumberFormat::LowerRoman, "4000"},    {3999, NumberFormat::UpperRoman, "MMMCMXCIX"},
+        {0, NumberFormat::UpperAlpha, "0"},          {28, NumberFormat::LowerAlpha, "ab"},
+        {26, NumberFormat::LowerAlpha, "z"},         {53, NumberFormat::UpperAlpha, "BA"},
+        {-3, NumberFormat::LowerRoman, "-3"},        {14, NumberFormat::LowerRoman, "xiv"},
         {1e300, NumberFormat::LowerAlpha, "1e+300"},
     };
-    for (const auto& c : cases) EXPECT_EQ(formatPageNumber(c.n, c.format), c.text) << c.n;
+    for (const auto& c : cases)
+        EXPECT_EQ(formatPageNumber(c.n, c.format), c.text) << c.n;
 }
 
 TEST(ItemLookup, FindsItemsInNestedGroupsOnPagesAndMasters) {
