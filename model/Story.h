@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/Json.h"
+#include "model/PersistentVector.h"
 
 namespace pagora::model {
 
@@ -45,7 +46,8 @@ struct Paragraph {
 };
 
 using ParagraphPtr = std::shared_ptr<const Paragraph>;
-using ParagraphList = std::vector<ParagraphPtr>;
+// A persistent sequence: replacing one paragraph shares every other one and costs O(log n).
+using ParagraphList = PersistentVector<ParagraphPtr>;
 
 struct Story {
     std::string id;

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "model/Ids.h"
 #include "model/NewPublication.h"
+#include "model/NewRecords.h"
 #include "model/PublicationJson.h"
 #include "model/Structure.h"
 
@@ -227,4 +228,33 @@ TEST(PublicationJsonBadInput, GroupsNestedTooDeeplyAreFlattenedKeepingTheirItems
               });
     EXPECT_EQ(deepest, kMaxGroupDepth);
     EXPECT_EQ(leaves, std::vector<std::string>{"leaf"});
+}
+
+TEST(StructuralSharing, ReplacingOneParagraphSharesTheOtherNineHundredNinetyNine) {
+    std::u16string text;
+    for (int i = 0; i < 1000; ++i)
+        text += u"Paragraph number " + std::u16string(1, u'0' + i % 10) + u"\n";
+    text.pop_back();
+    Publication before = newPublication({});
+    auto story = std::make_shared<const Story>(newStory(text));
+    before.stories.put(story->id, story);
+    ASSERT_EQ(story->paragraphs.size(), 1000u);
+
+    // A new publication value whose story has paragraph 500 replaced; everything else is shared.
+    Publication after = before;
+    auto edited = std::make_shared<Story>(*story);
+    edited->paragraphs =
+        story->paragraphs.set(500, std::make_shared<const Paragraph>(makeParagraph(u"changed")));
+    after.stories.put(edited->id, edited);
+
+    int shared = 0;
+    for (size_t i = 0; i < 1000; ++i) {
+        if ((*after.stories.find(story->id))->paragraphs[i] == story->paragraphs[i]) ++shared;
+    }
+    EXPECT_EQ(shared, 999);
+    EXPECT_NE((*after.stories.find(story->id))->paragraphs[500], story->paragraphs[500]);
+    EXPECT_EQ(paragraphText(*story->paragraphs[500]), u"Paragraph number 0"); // old value intact
+    EXPECT_EQ(after.pages[0], before.pages[0]);
+    EXPECT_EQ(after.paragraphStyles.find("ps_body")->get(),
+              before.paragraphStyles.find("ps_body")->get());
 }
