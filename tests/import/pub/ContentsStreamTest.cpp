@@ -8,6 +8,7 @@
 
 #include "import/pub/ContentsStream.h"
 #include "import/pub/PubFile.h"
+#include "tests/import/pub/CfbBuilder.h"
 #include "tests/import/pub/ContentsBuilder.h"
 
 using namespace pagora::import::pub;
@@ -370,3 +371,74 @@ INSTANTIATE_TEST_SUITE_P(
             "apache-poi/clusterfuzz-testcase-minimized-POIHPBFFuzzer-4701121678278656.pub",
             PubFormatErrorKind::NotPub,
             "Not a Publisher 2003+ file (no 'Quill/QuillSub/CONTENTS' stream)."}));
+
+TEST(PubFile, RefusesBuiltFilesWithTheMessageOfTheirDefect) {
+    const ByteVector structure = buildContents({{kChunkPage, {num(16, 5)}}});
+    ByteVector tooShort = {0xE8, 0xAC, 0x2C, 0x00};
+    tooShort.resize(29, 0);
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* message;
+        PubFormatErrorKind kind;
+    };
+    BuiltCfb brokenContents = buildCompoundFile(
+        {{"Contents", patternBytes(5000)}, {"Quill/QuillSub/CONTENTS", patternBytes(10)}});
+    brokenContents.setFatEntry(brokenContents.streamStart.at("Contents"), 0x7FFFFFF0);
+    BuiltCfb brokenDirectory = buildCompoundFile({{"Contents", structure}});
+    brokenDirectory.setEntryField("Contents", 72, brokenDirectory.entryIndex.at("Contents"));
+    const std::vector<Case> cases = {
+        {"zip named .pub",
+         {'P', 'K', 3, 4, 0, 0},
+         "Not a Microsoft Publisher file (not a compound document).",
+         PubFormatErrorKind::NotPub},
+        {"word document", buildCompoundFile({{"WordDocument", patternBytes(100)}}).bytes,
+         "Not a Publisher 2003+ file (no 'Contents' stream).", PubFormatErrorKind::NotPub},
+        {"publisher 98", buildCompoundFile({{"Contents", {0xE8, 0xAC, 0x22, 0x00, 1, 2}}}).bytes,
+         "This file was saved by Publisher 2000 or earlier, which is not supported. Open it in a "
+         "newer Publisher and save it again.",
+         PubFormatErrorKind::TooOld},
+        {"structure too short", buildCompoundFile({{"Contents", tooShort}}).bytes,
+         "Not a Publisher 2003+ file (unrecognised document structure).",
+         PubFormatErrorKind::NotPub},
+        {"no text stream", buildCompoundFile({{"Contents", structure}}).bytes,
+         "Not a Publisher 2003+ file (no 'Quill/QuillSub/CONTENTS' stream).",
+         PubFormatErrorKind::NotPub},
+        {"broken Contents chain", brokenContents.bytes,
+         "The file is damaged (Contents): Contents: sector 2147483632 out of range",
+         PubFormatErrorKind::Damaged},
+        {"broken directory", brokenDirectory.bytes, "The file is damaged: Cycle in directory tree",
+         PubFormatErrorKind::Damaged},
+    };
+    for (const Case& c : cases) {
+        PubReport report;
+        ImportBudget budget(report);
+        try {
+            (void)openPubFile(c.bytes, report, budget);
+            ADD_FAILURE() << c.name << " was not refused";
+        } catch (const PubFormatError& error) {
+            EXPECT_STREQ(error.what(), c.message) << c.name;
+            EXPECT_EQ(error.kind(), c.kind) << c.name;
+        }
+    }
+    // A well-formed file opens and charges its two required streams to the byte budget.
+    PubReport report;
+    ImportBudget budget(report);
+    const BuiltCfb good =
+        buildCompoundFile({{"Contents", structure}, {"Quill/QuillSub/CONTENTS", patternBytes(10)}});
+    const PubFile file = openPubFile(good.bytes, report, budget);
+    EXPECT_EQ(file.structure.pages.size(), 1u);
+    EXPECT_EQ(budget.remaining(BudgetCounter::DecodedBytes), 536870912u - structure.size() - 10u);
+}
+
+TEST(ImportBudget, GrantsWhatIsLeftAndReportsEachCounterOnce) {
+    PubReport report;
+    ImportBudget budget(report);
+    EXPECT_EQ(budget.take(BudgetCounter::Shapes, 49990), 49990u);
+    EXPECT_EQ(budget.take(BudgetCounter::Shapes, 20), 10u);
+    EXPECT_EQ(budget.take(BudgetCounter::Shapes, 5), 0u);
+    EXPECT_FALSE(budget.takeAll(BudgetCounter::TableCells, 20001));
+    EXPECT_TRUE(budget.takeAll(BudgetCounter::TableCells, 20000));
+    EXPECT_EQ(budget.remaining(BudgetCounter::TableCells), 0u);
+    EXPECT_EQ(codes(report), (std::vector<std::string>{"limits.shapes", "limits.tableCells"}));
+}
