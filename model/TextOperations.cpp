@@ -104,13 +104,10 @@ std::pair<int, int> rangeIn(const Story& story, int para, TextPosition start, Te
 namespace detail {
 
 bool storyChanged(const Story& stored, const Story& working) {
-    if (stored.id != working.id || stored.frameIds != working.frameIds ||
-        stored.extra != working.extra || stored.paragraphs.size() != working.paragraphs.size())
-        return true;
-    for (std::size_t i = 0; i < stored.paragraphs.size(); ++i) {
-        if (stored.paragraphs[i] != working.paragraphs[i]) return true;
-    }
-    return false;
+    // Paragraph nodes compare by identity (shared_ptr equality); lists that share their storage
+    // compare without visiting every element.
+    return stored.id != working.id || stored.frameIds != working.frameIds ||
+           stored.extra != working.extra || !(stored.paragraphs == working.paragraphs);
 }
 
 } // namespace detail
@@ -130,6 +127,7 @@ const Run& runForFormatting(const Paragraph& paragraph, int offset) {
 }
 
 int splitRunsAt(Paragraph& paragraph, int offset) {
+    offset = std::max(offset, 0);
     int start = 0;
     for (std::size_t i = 0; i < paragraph.runs.size(); ++i) {
         if (offset == start) return static_cast<int>(i);

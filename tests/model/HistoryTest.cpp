@@ -154,6 +154,10 @@ TEST_F(HistoryTest, ChangesShareUntouchedNodes) {
     EXPECT_EQ(before->pages, publication->pages);
     EXPECT_EQ(*before->paragraphStyles.find("ps_normal"),
               *publication->paragraphStyles.find("ps_normal"));
+    // Undo puts the old nodes back, so caches keyed by node identity hit again.
+    publication = history.undo(publication)->publication;
+    EXPECT_EQ((**publication->stories.find("story_a")).paragraphs[0], oldStory.paragraphs[0]);
+    EXPECT_EQ(*publication->stories.find("story_b"), *before->stories.find("story_b"));
 }
 
 TEST_F(HistoryTest, NoChangeMakesNoStepAndKeepsRedo) {

@@ -118,9 +118,10 @@ TEST(RunHelpers, SplitRunsAt) {
         int index;
         std::vector<std::u16string> runs;
     };
-    for (const Case& c : {Case{0, 0, {u"ab", u"cd"}}, Case{1, 1, {u"a", u"b", u"cd"}},
-                          Case{2, 1, {u"ab", u"cd"}}, Case{3, 2, {u"ab", u"c", u"d"}},
-                          Case{4, 2, {u"ab", u"cd"}}, Case{9, 2, {u"ab", u"cd"}}}) {
+    for (const Case& c :
+         {Case{0, 0, {u"ab", u"cd"}}, Case{1, 1, {u"a", u"b", u"cd"}}, Case{2, 1, {u"ab", u"cd"}},
+          Case{3, 2, {u"ab", u"c", u"d"}}, Case{4, 2, {u"ab", u"cd"}}, Case{9, 2, {u"ab", u"cd"}},
+          Case{-1, 0, {u"ab", u"cd"}}}) {
         Paragraph p = paragraph({run(u"ab", bold()), run(u"cd")});
         p.runs[0].link = "https://example.com/";
         EXPECT_EQ(splitRunsAt(p, c.offset), c.index) << "offset " << c.offset;
