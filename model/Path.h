@@ -32,6 +32,9 @@ struct PathCommand {
 };
 
 using Path = std::vector<PathCommand>;
+
+// Control points at this fraction of the radius make a cubic Bézier approximate a quarter circle.
+inline constexpr double kKappa = 0.5522847498307936;
 using Polyline = std::vector<Point>;
 
 // "M 0 0 L 10.5 0 Z": letters and coordinates rounded to 3 decimals without trailing zeros.

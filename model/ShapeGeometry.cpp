@@ -8,10 +8,6 @@ namespace pagora::model {
 
 namespace {
 
-// The control-point distance that makes a cubic Bézier quarter arc closest to a circle:
-// 4/3 · (√2 − 1).
-constexpr double KAPPA = 0.5522847498307936;
-
 // Vertex counts above this are refused by rounding down to it: a polygon or star read from a
 // file may carry any number, and a million-vertex outline would stall every drawing. It lies far
 // above what the interface offers (64 sides or points).
@@ -30,7 +26,7 @@ Path rectPath(double cornerRadius, double w, double h) {
         return {PathCommand::move(0, 0), PathCommand::line(w, 0), PathCommand::line(w, h),
                 PathCommand::line(0, h), PathCommand::close()};
     }
-    const double k = r * KAPPA;
+    const double k = r * kKappa;
     return {
         PathCommand::move(r, 0),
         PathCommand::line(w - r, 0),
@@ -48,7 +44,7 @@ Path rectPath(double cornerRadius, double w, double h) {
 // Four quarter arcs clockwise from the top centre.
 Path ellipsePath(double w, double h) {
     const double rx = w / 2, ry = h / 2;
-    const double kx = rx * KAPPA, ky = ry * KAPPA;
+    const double kx = rx * kKappa, ky = ry * kKappa;
     return {
         PathCommand::move(rx, 0),
         PathCommand::cubic(rx + kx, 0, w, ry - ky, w, ry),

@@ -12,25 +12,10 @@ using model::Point;
 
 constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 // Handle length of a cubic that approximates a quarter ellipse.
-constexpr double kKappa = 0.5522847498307936;
 constexpr double kTiny = 1e-9;
 
 Point lerp(Point from, Point to, double t) {
     return {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t};
-}
-
-int coordinateCount(const PathCommand& command) {
-    switch (command.op) {
-    case 'M':
-    case 'L':
-        return 2;
-    case 'Q':
-        return 4;
-    case 'C':
-        return 6;
-    default:
-        return 0;
-    }
 }
 
 // The point where each command leaves the pen: its last coordinate pair, or for a close the
@@ -39,7 +24,7 @@ std::vector<Point> endPoints(const model::Path& commands) {
     std::vector<Point> points;
     Point start;
     for (const PathCommand& c : commands) {
-        const int n = coordinateCount(c);
+        const int n = c.coordinateCount();
         if (n == 0) {
             points.push_back(start);
             continue;
@@ -52,7 +37,7 @@ std::vector<Point> endPoints(const model::Path& commands) {
 }
 
 Point firstPoint(const model::Path& commands) {
-    return commands.empty() || coordinateCount(commands.front()) == 0
+    return commands.empty() || commands.front().coordinateCount() == 0
                ? Point{}
                : Point{commands.front().v[0], commands.front().v[1]};
 }
@@ -290,7 +275,8 @@ void interpretSegments(std::span<const std::uint16_t> segments, std::span<const 
                     const Point q = builder.current();
                     const bool xFirst = (sub == 7) == (i % 2 == 0);
                     const Point corner = xFirst ? Point{p.x, q.y} : Point{q.x, p.y};
-                    builder.curveTo(lerp(q, corner, kKappa), lerp(p, corner, kKappa), p);
+                    builder.curveTo(lerp(q, corner, model::kKappa), lerp(p, corner, model::kKappa),
+                                    p);
                 }
                 break;
             case 9:
@@ -380,7 +366,7 @@ std::optional<ShapeOutline> finishPath(const ShapePathBuilder& builder, double s
         }
     }
     for (PathCommand& c : commands) {
-        const int n = coordinateCount(c);
+        const int n = c.coordinateCount();
         for (int i = 0; i < n; ++i) {
             c.v[i] = cleanZero(c.v[i] * (i % 2 == 0 ? sx : sy));
             if (!std::isfinite(c.v[i])) return std::nullopt;

@@ -12,7 +12,6 @@ using model::Point;
 
 constexpr double kSpace = 21600;
 constexpr double kCentre = 10800;
-constexpr double kKappa = 0.5522847498307936;
 // Half-width of the ellipse callout's wedge where it leaves the circle.
 constexpr double kWedgeGapDegrees = 10;
 // Where the wedge meets a rectangle side: one of two fixed bases, nearer the tip.
@@ -64,9 +63,10 @@ std::optional<ShapeOutline> wedgeCalloutOutline(int shapeType, double widthPt, d
     // A quarter curve around a corner, leaving along the given axis first.
     auto corner = [&](Point to, Point cornerPoint) {
         const Point from = b.current();
-        b.curveTo({from.x + (cornerPoint.x - from.x) * kKappa,
-                   from.y + (cornerPoint.y - from.y) * kKappa},
-                  {to.x + (cornerPoint.x - to.x) * kKappa, to.y + (cornerPoint.y - to.y) * kKappa},
+        b.curveTo({from.x + (cornerPoint.x - from.x) * model::kKappa,
+                   from.y + (cornerPoint.y - from.y) * model::kKappa},
+                  {to.x + (cornerPoint.x - to.x) * model::kKappa,
+                   to.y + (cornerPoint.y - to.y) * model::kKappa},
                   to);
     };
     b.moveTo({r, 0});
