@@ -36,3 +36,12 @@ if ((${#missing[@]})); then
     "${missing[@]}" >/dev/null
 fi
 echo "[setup] build dependencies present"
+
+# Data that ships with the program (fonts, hyphenation patterns): each fetch script downloads its
+# pinned packages once into a cache outside the work tree, checks them against its manifest and
+# copies the files into data/. Nothing is downloaded when the cache already holds them.
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+for fetch in "$root"/tools/fetch-*.sh; do
+  [ -e "$fetch" ] || continue
+  bash "$fetch"
+done
