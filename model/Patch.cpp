@@ -82,35 +82,56 @@ Path extend(const Path& prefix, PathKey key) {
 // Lists the changes between two lists of shared nodes by identity. The changed middle (between
 // the common prefix and suffix) becomes replacements where both lists have an element, then
 // removals from the back or additions from the front for the difference in length.
+//
+// Only forward iteration is used: a persistent vector steps to its next element in O(1) but
+// finds an index in O(log n), so one pass over the story stays cheap even for long stories.
 template <class List>
 void diffList(const List& before, const List& after, const Path& prefix, PatchList& forward,
               PatchList& inverse) {
+    // 1. The common prefix.
     const std::size_t oldSize = before.size();
     const std::size_t newSize = after.size();
     const std::size_t shorter = std::min(oldSize, newSize);
+    auto oldAt = before.begin();
+    auto newAt = after.begin();
     std::size_t head = 0;
-    while (head < shorter && before[head] == after[head])
+    while (head < shorter && *oldAt == *newAt) {
+        ++oldAt;
+        ++newAt;
         ++head;
-    std::size_t tail = 0;
-    while (tail < shorter - head && before[oldSize - 1 - tail] == after[newSize - 1 - tail])
-        ++tail;
+    }
+    if (head == oldSize && head == newSize) return;
+    // 2. The common suffix, walking both lists aligned at their ends.
+    const std::size_t window = shorter - head;
+    std::size_t tail = window;
+    auto oldEnd = std::next(oldAt, static_cast<std::ptrdiff_t>(oldSize - head - window));
+    auto newEnd = std::next(newAt, static_cast<std::ptrdiff_t>(newSize - head - window));
+    for (std::size_t k = 0; k < window; ++k, ++oldEnd, ++newEnd) {
+        if (!(*oldEnd == *newEnd)) tail = window - 1 - k;
+    }
+    // 3. The middles, as patches.
     const std::size_t oldMiddle = oldSize - head - tail;
     const std::size_t newMiddle = newSize - head - tail;
+    std::vector<typename List::value_type> olds;
+    std::vector<typename List::value_type> news;
+    for (std::size_t k = 0; k < oldMiddle; ++k, ++oldAt)
+        olds.push_back(*oldAt);
+    for (std::size_t k = 0; k < newMiddle; ++k, ++newAt)
+        news.push_back(*newAt);
     const std::size_t common = std::min(oldMiddle, newMiddle);
     for (std::size_t k = 0; k < common; ++k) {
-        const std::size_t i = head + k;
-        if (before[i] == after[i]) continue;
-        forward.push_back({PatchOp::Replace, extend(prefix, i), after[i]});
-        inverse.push_back({PatchOp::Replace, extend(prefix, i), before[i]});
+        if (olds[k] == news[k]) continue;
+        forward.push_back({PatchOp::Replace, extend(prefix, head + k), news[k]});
+        inverse.push_back({PatchOp::Replace, extend(prefix, head + k), olds[k]});
     }
     for (std::size_t k = oldMiddle; k > common; --k) {
         forward.push_back({PatchOp::Remove, extend(prefix, head + k - 1), {}});
     }
     for (std::size_t k = common; k < oldMiddle; ++k) {
-        inverse.push_back({PatchOp::Add, extend(prefix, head + k), before[head + k]});
+        inverse.push_back({PatchOp::Add, extend(prefix, head + k), olds[k]});
     }
     for (std::size_t k = common; k < newMiddle; ++k) {
-        forward.push_back({PatchOp::Add, extend(prefix, head + k), after[head + k]});
+        forward.push_back({PatchOp::Add, extend(prefix, head + k), news[k]});
     }
     for (std::size_t k = newMiddle; k > common; --k) {
         inverse.push_back({PatchOp::Remove, extend(prefix, head + k - 1), {}});

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -314,6 +315,82 @@ TEST_F(HistoryTest, SetAfterStateReplacesTheTopEntrysState) {
     auto redone = history.redo(publication);
     ASSERT_TRUE(redone);
     EXPECT_EQ(std::any_cast<std::string>(redone->state), "caret 6");
+}
+
+// Each change yields the fewest patches that describe it, and the lists replay and revert it.
+TEST(Patches, ListEditsReplayAndRevert) {
+    Publication start = newPublication();
+    start.pages.push_back(std::make_shared<const Page>(newPage()));
+    start.pages.push_back(std::make_shared<const Page>(newPage()));
+    start.stories.put("story_a",
+                      std::make_shared<const Story>(newStory(u"a\nb\nc\nd\ne", {}, "story_a")));
+    start.stories.put("story_b", std::make_shared<const Story>(newStory(u"b", {}, "story_b")));
+    const auto base = std::make_shared<const Publication>(std::move(start));
+    auto fresh = [](const char16_t* text) {
+        return std::make_shared<const Paragraph>(makeParagraph(text));
+    };
+    auto editParagraphs = [](Publication& working, auto edit) {
+        Story story = **working.stories.find("story_a");
+        std::vector<ParagraphPtr> list(story.paragraphs.begin(), story.paragraphs.end());
+        edit(list);
+        story.paragraphs = ParagraphList(list.begin(), list.end());
+        working.stories.put("story_a", std::make_shared<const Story>(std::move(story)));
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Publication&)> change;
+        size_t patches;
+    };
+    const std::vector<Case> cases = {
+        {"insert first paragraph",
+         [&](Publication& w) {
+             editParagraphs(w, [&](auto& l) { l.insert(l.begin(), fresh(u"new")); });
+         },
+         1},
+        {"remove middle paragraph",
+         [&](Publication& w) { editParagraphs(w, [&](auto& l) { l.erase(l.begin() + 2); }); }, 1},
+        {"join two paragraphs",
+         [&](Publication& w) {
+             editParagraphs(w, [&](auto& l) {
+                 l[1] = fresh(u"bc");
+                 l.erase(l.begin() + 2);
+             });
+         },
+         2},
+        {"split the last paragraph",
+         [&](Publication& w) {
+             editParagraphs(w, [&](auto& l) {
+                 l[4] = fresh(u"e1");
+                 l.push_back(fresh(u"e2"));
+             });
+         },
+         2},
+        {"append a page",
+         [](Publication& w) { w.pages.push_back(std::make_shared<const Page>(newPage())); }, 1},
+        {"remove the first page and a story",
+         [](Publication& w) {
+             w.pages.erase(w.pages.begin());
+             w.stories.erase("story_a");
+         },
+         2},
+        {"rename and restyle",
+         [](Publication& w) {
+             w.meta.title = "New";
+             w.units = "pt";
+         },
+         2},
+    };
+    for (const Case& c : cases) {
+        PatchedPublication result = updateWithPatches(base, c.change);
+        EXPECT_EQ(result.forward.size(), c.patches) << c.name;
+        EXPECT_EQ(result.inverse.size(), c.patches) << c.name;
+        EXPECT_EQ(writePublicationJson(*applyPatches(base, result.forward)),
+                  writePublicationJson(*result.publication))
+            << c.name;
+        EXPECT_EQ(writePublicationJson(*applyPatches(result.publication, result.inverse)),
+                  writePublicationJson(*base))
+            << c.name;
+    }
 }
 
 TEST(Patches, ApplyingAPatchThatDoesNotFitThrowsAndChangesNothing) {
