@@ -9,8 +9,9 @@
 # Steps:
 #  1. Read and check the manifest.
 #  2. Hash the files already in data/fonts; when all match, print one line and stop.
-#  3. For each package that a missing or stale file needs: take it from the cache or download it,
-#     unpack only the needed members, verify each against the manifest and move it into place.
+#  3. For each package that a missing or stale file needs: take its members from the cache, or
+#     unpack them from the cached archive, or download the archive; verify each member against the
+#     manifest and move it into place.
 #
 # Environment: XDG_CACHE_HOME (cache root, default ~/.cache); PAGORA_FONT_CACHE overrides the
 # cache folder itself.
@@ -26,12 +27,10 @@ die() {
   exit 1
 }
 
-sha256_of() { sha256sum "$1" | cut -d' ' -f1; }
-
 # 1. Read the manifest. Targets and member paths are checked so that a bad row can neither write
 #    outside data/fonts nor name a member outside the package.
 [ -f "$manifest" ] || die "missing $manifest"
-targets=() kinds=() pkgs=() versions=() paths=() sums=()
+targets=() kinds=() pkgs=() versions=() paths=() sums=() members_of=()
 line=0
 while IFS=$'\t' read -r target kind pkg version path sum extra || [ -n "$target" ]; do
   line=$((line + 1))
@@ -46,6 +45,8 @@ while IFS=$'\t' read -r target kind pkg version path sum extra || [ -n "$target"
   [[ "$sum" =~ ^[0-9a-f]{64}$ ]] || die "$where: bad SHA-256 '$sum'"
   targets+=("$target") kinds+=("$kind") pkgs+=("$pkg") versions+=("$version")
   paths+=("$path") sums+=("$sum")
+  # Debian archives name members ./usr/...; npm tarballs put everything below package/.
+  if [ "$kind" = deb ]; then members_of+=("./$path"); else members_of+=("package/$path"); fi
 done <"$manifest"
 ((${#targets[@]})) || die "$manifest lists no files"
 
@@ -75,6 +76,7 @@ fi
 mkdir -p "$cache"
 exec 9>"$cache/.lock"
 flock 9
+mkdir -p "$dest/licenses"
 work="$(mktemp -d "${TMPDIR:-/tmp}/pagora-fonts.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 log="$work/log"
@@ -138,17 +140,12 @@ download() { # kind pkg version archive
 unpack() { # kind archive outdir member...
   local kind="$1" archive="$2" out="$3"
   shift 3
-  rm -rf "$out" && mkdir -p "$out"
+  mkdir -p "$out"
   if [ "$kind" = deb ]; then
     dpkg-deb --fsys-tarfile "$archive" | tar -x -C "$out" --no-same-owner "$@"
   else
     tar -xzf "$archive" -C "$out" --no-same-owner "$@"
   fi
-}
-
-# Members and local paths of the stale rows of one package.
-member_of() { # index
-  if [ "${kinds[$1]}" = deb ]; then echo "./${paths[$1]}"; else echo "package/${paths[$1]}"; fi
 }
 
 declare -A done_pkg=()
@@ -163,31 +160,52 @@ for i in "${stale[@]}"; do
   for j in "${stale[@]}"; do
     if [ "${kinds[$j]} ${pkgs[$j]} ${versions[$j]}" = "$key" ]; then
       rows+=("$j")
-      members+=("$(member_of "$j")")
+      members+=("${members_of[$j]}")
     fi
   done
   archive="$(archive_of "$kind" "$pkg" "$version")"
-  out="$work/unpacked"
+  # The needed members stay unpacked beside the archive, so that a fresh clone copies them
+  # without decompressing the large CJK tarballs again.
+  out="${archive%.*}.files"
   : >"$log"
+
+  # Checks the unpacked members of this package against the manifest, hashing them in one
+  # sha256sum call; lists the faults in bad.
+  verify_members() {
+    bad=()
+    local k j sum name present=()
+    local -A have=()
+    for k in "${!rows[@]}"; do
+      if [ -f "$out/${members[$k]}" ]; then present+=("${members[$k]}"); fi
+    done
+    if ((${#present[@]})); then
+      while read -r sum name; do
+        have[$name]="$sum"
+      done < <(cd "$out" && sha256sum -- "${present[@]}")
+    fi
+    for k in "${!rows[@]}"; do
+      j="${rows[$k]}"
+      sum="${have[${members[$k]}]:-}"
+      if [ -z "$sum" ]; then
+        bad+=("${targets[$j]}: ${members[$k]} missing from ${archive##*/}")
+      elif [ "$sum" != "${sums[$j]}" ]; then
+        bad+=("${targets[$j]}: expected ${sums[$j]}, got $sum")
+      fi
+    done
+  }
 
   # A cached archive that is damaged or no longer matches is downloaded again once; a fresh
   # download that still does not match stops the set-up.
+  verify_members
   fresh=0
-  if [ ! -f "$archive" ]; then
+  if ((${#bad[@]})) && [ ! -f "$archive" ]; then
     download "$kind" "$pkg" "$version" "$archive"
     downloaded+=("$pkg=$version")
     fresh=1
   fi
-  while :; do
-    bad=()
-    if unpack "$kind" "$archive" "$out" "${members[@]}" >>"$log" 2>&1; then
-      for j in "${rows[@]}"; do
-        got="$(sha256_of "$out/$(member_of "$j")")"
-        [ "$got" = "${sums[$j]}" ] || bad+=("${targets[$j]}: expected ${sums[$j]}, got $got")
-      done
-    else
-      bad+=("could not unpack ${members[*]} from $archive")
-    fi
+  while ((${#bad[@]})); do
+    unpack "$kind" "$archive" "$out" "${members[@]}" >>"$log" 2>&1 || true
+    verify_members
     ((${#bad[@]} == 0)) && break
     if ((fresh)); then
       cat "$log" >&2
@@ -200,18 +218,16 @@ for i in "${stale[@]}"; do
   done
 
   # Same-folder rename, so a reader never sees a half-written font.
-  for j in "${rows[@]}"; do
-    target="$dest/${targets[$j]}"
-    mkdir -p "$(dirname "$target")"
-    cp "$out/$(member_of "$j")" "$target.part"
-    chmod 644 "$target.part"
+  for k in "${!rows[@]}"; do
+    target="$dest/${targets[${rows[$k]}]}"
+    cp "$out/${members[$k]}" "$target.part"
     mv -f "$target.part" "$target"
     copied=$((copied + 1))
   done
 done
 
 if ((${#downloaded[@]})); then
-  echo "[fonts] $copied files copied; downloaded ${downloaded[*]}"
+  echo "[fonts] $copied/${#targets[@]} files copied; downloaded ${downloaded[*]}"
 else
-  echo "[fonts] $copied files copied from $cache"
+  echo "[fonts] $copied/${#targets[@]} files copied from $cache"
 fi
