@@ -13,7 +13,7 @@ packages=(
   # picture decoding
   libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev
   # interface
-  qt6-base-dev libqt6svg6-dev
+  qt6-base-dev qt6-svg-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # output checks and screenshots
