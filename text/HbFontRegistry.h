@@ -1,0 +1,206 @@
+#pragma once
+// The font registry: every face the program can draw with (shipped, installed or embedded in a
+// publication), the answers layout needs about them, and the caches behind those answers.
+// It lives on the interface thread and takes no locks.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "text/FaceInfo.h"
+#include "text/OfficeFontTable.h"
+
+struct hb_blob_t;
+struct hb_face_t;
+struct hb_font_t;
+
+namespace pagora::model {
+struct Publication;
+}
+
+namespace pagora::text {
+
+using FontBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+
+// Why a requested family is drawn with another one.
+enum class SubstitutionReason { Equivalent, Generic, Default };
+
+// "equivalent", "generic" or "default".
+const char* substitutionReasonName(SubstitutionReason reason);
+
+// A family that is not registered and the family used in its place.
+struct FamilySubstitution {
+    std::string requested;
+    std::string family;
+    SubstitutionReason reason = SubstitutionReason::Default;
+    GenericClass generic = GenericClass::SansSerif;
+    bool originalMetrics = false; // the requested family's line metric ratios are known
+    int chars = 0;                // characters set in the requested family (document report)
+    bool operator==(const FamilySubstitution&) const = default;
+};
+
+// The substitution decision for `family`: none when `isRegistered(family)`, else the first
+// registered table substitute (equivalent), else the generic class's shipped family when
+// registered (generic), else `defaultFamily` (default, even when that is not registered).
+std::optional<FamilySubstitution>
+decideSubstitution(std::string_view family,
+                   const std::function<bool(std::string_view)>& isRegistered,
+                   std::string_view defaultFamily);
+
+// A face chosen for a request, with the line metrics to set it with.
+struct ResolvedFace {
+    FaceInfo face;
+    LineMetrics line;
+    bool syntheticBold = false;   // weight >= 600 asked, face lighter than 600
+    bool syntheticItalic = false; // italic asked, face upright
+};
+
+// The registry's entry for one face. The HarfBuzz objects are owned by the record.
+struct FaceRecord {
+    FaceInfo info;
+    FontBytes bytes; // the whole file, shared by all faces of a collection
+    int faceIndex = 0;
+    hb_face_t* face = nullptr;
+    hb_font_t* font = nullptr;      // at the face's own scale: positions come back in font units
+    std::set<std::string> features; // OpenType feature tags of GSUB and GPOS
+    mutable std::unordered_map<char32_t, std::uint32_t> cmap;
+    mutable std::unordered_map<std::uint32_t, std::string> paths;
+
+    FaceRecord() = default;
+    FaceRecord(const FaceRecord&) = delete;
+    FaceRecord& operator=(const FaceRecord&) = delete;
+    ~FaceRecord();
+};
+
+enum class Subsetting { Enabled, Disabled };
+
+struct FontRegistryOptions {
+    std::string defaultFamily = "Noto Sans";
+    Subsetting subsetting = Subsetting::Enabled;
+};
+
+class HbFontRegistry {
+public:
+    explicit HbFontRegistry(FontRegistryOptions options = {});
+    HbFontRegistry(const HbFontRegistry&) = delete;
+    HbFontRegistry& operator=(const HbFontRegistry&) = delete;
+    ~HbFontRegistry();
+
+    // Registers every face of a font file or collection and returns one FaceInfo per face. A
+    // face already registered (same PostScript name and family) is not added again; its
+    // FaceInfo is returned. Throws FontError for a file that is not a usable font; faces added
+    // before the failing one stay. Every call clears the fallback, substitution and line metric
+    // caches and increments version().
+    std::vector<FaceInfo> registerFont(std::span<const std::uint8_t> bytes,
+                                       FaceSource source = FaceSource::Document);
+
+    // All faces in registration order.
+    std::vector<FaceInfo> faces() const;
+    // Display family names in the order each was first registered.
+    std::vector<std::string> families() const { return familyOrder_; }
+    // Case-insensitive.
+    bool hasFamily(std::string_view family) const;
+    // False when no face is registered; layout then treats the engine as unavailable.
+    bool hasFaces() const { return !records_.empty(); }
+    // Throws FontError "Unknown font id {id}".
+    const FaceRecord& record(std::string_view faceId) const;
+    // The whole file of a face (also for a face of a collection).
+    FontBytes getBytes(std::string_view faceId) const { return record(faceId).bytes; }
+
+    // Which family stands in for an unregistered one; none for a registered family. Cached.
+    std::optional<FamilySubstitution> substitution(std::string_view family) const;
+    // Line metrics, as ratios of the em, for text asking for `requestedFamily` set in a face.
+    // Cached.
+    LineMetrics lineMetrics(std::string_view requestedFamily, std::string_view faceId) const;
+    // The best face for a request; never fails while any face is registered, otherwise throws
+    // FontError "FontRegistry has no fonts registered".
+    const FaceInfo& match(std::string_view family, int weight, model::FontStyle style) const;
+
+    // The nominal glyph of a code point, 0 when the face has none. Cached per face.
+    std::uint32_t glyphFor(std::string_view faceId, char32_t codePoint) const;
+    bool hasGlyph(std::string_view faceId, char32_t codePoint) const {
+        return glyphFor(faceId, codePoint) != 0;
+    }
+    // A face that draws a code point the chosen face lacks, or none. Cached.
+    std::optional<FaceInfo> fallbackFor(char32_t codePoint, int weight, model::FontStyle style,
+                                        std::string_view language) const;
+    // The glyph outline in font units, y up, as "M x,y L x,y Q … C … Z" without blanks between
+    // commands (for example "M10,0L10,700Z"). Empty for a glyph without outline. Cached per face.
+    const std::string& glyphPath(std::string_view faceId, std::uint32_t glyphId) const;
+    // A subset of the face's file keeping the glyph ids (glyph 0 is always kept), or the whole
+    // file when subsetting is disabled or fails.
+    std::vector<std::uint8_t> subset(std::string_view faceId,
+                                     std::span<const std::uint32_t> glyphIds) const;
+    bool canSubset() const { return subsetting_ == Subsetting::Enabled; }
+
+    const std::string& defaultFamily() const { return defaultFamily_; }
+    // Incremented by every registration; layout caches key on it.
+    int version() const { return version_; }
+
+private:
+    struct FallbackKey {
+        char32_t codePoint;
+        int weight;
+        model::FontStyle style;
+        std::string language;
+        auto operator<=>(const FallbackKey&) const = default;
+    };
+
+    const std::vector<const FaceRecord*>* familyFaces(std::string_view family) const;
+    const FaceRecord* findRecord(std::string_view faceId) const;
+    void clearDependentCaches();
+
+    std::string defaultFamily_;
+    Subsetting subsetting_;
+    std::vector<std::unique_ptr<FaceRecord>> records_;
+    std::unordered_map<std::string, const FaceRecord*> byId_;
+    std::unordered_map<std::string, std::vector<const FaceRecord*>> byFamily_;
+    std::vector<std::string> familyOrder_;
+    int version_ = 0;
+
+    mutable std::map<FallbackKey, std::optional<FaceInfo>> fallbackCache_;
+    mutable std::unordered_map<std::string, std::optional<FamilySubstitution>> substitutionCache_;
+    mutable std::unordered_map<std::string, LineMetrics> lineMetricsCache_;
+};
+
+// The face, line metrics and synthetic styles for a request (see HbFontRegistry::match and
+// lineMetrics).
+ResolvedFace resolveFace(const HbFontRegistry& registry, std::string_view family, int weight,
+                         model::FontStyle style);
+
+// Reads one shipped font file by name; throws on failure.
+using FontFetch = std::function<std::vector<std::uint8_t>(const std::string& file)>;
+
+struct BundledLoadFailure {
+    std::string file;
+    std::string error;
+};
+
+struct BundledLoadResult {
+    std::vector<FaceInfo> faces;
+    std::vector<BundledLoadFailure> failed;
+};
+
+// Fetches every shipped file (a few at a time on worker threads; `fetch` must be safe to call
+// concurrently), then registers the fetched ones in table order with source bundled on the
+// calling thread. A failed fetch or registration is recorded and does not stop the others.
+BundledLoadResult loadBundledFonts(HbFontRegistry& registry, const FontFetch& fetch);
+
+// Reads a shipped font file from the data folder's "fonts" directory.
+std::vector<std::uint8_t> readBundledFontFile(const std::string& file);
+
+// The families a publication's text uses but the registry lacks, with the family used instead
+// and the number of characters concerned; most characters first, then by requested name in
+// collation order.
+std::vector<FamilySubstitution> fontSubstitutions(const model::Publication& publication,
+                                                  const HbFontRegistry& registry);
+
+} // namespace pagora::text
