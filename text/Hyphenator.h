@@ -59,7 +59,9 @@ struct HyphenationLoadResult {
 // the caller waits on or polls (wait_for(0s)) the returned future, which becomes ready when every
 // load has finished and each successful one is installed. A failed load leaves that key without
 // a hyphenator (a later call tries again) and makes the result not ok(). A key already being
-// loaded by an earlier call is waited for, not read twice. The future never throws.
+// loaded by an earlier call is waited for, not read twice. The future never throws. Keep the
+// future until it is ready: like any std::async result, destroying the last copy of an unfinished
+// one waits for the loads to finish.
 std::shared_future<HyphenationLoadResult>
 loadHyphenation(const std::vector<std::string>& tags,
                 const std::filesystem::path& directory = defaultHyphenationDir());
