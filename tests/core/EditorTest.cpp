@@ -1,6 +1,8 @@
 #include "core/Editor.h"
 
 #include <memory>
+#include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -138,6 +140,23 @@ TEST_F(EditorTest, ChangesOnMissingIdsRecordNothingAndNotifyNobody) {
     EXPECT_EQ(editor.version(), version);
     EXPECT_FALSE(editor.history().canUndo());
     EXPECT_FALSE(editor.dirty());
+}
+
+TEST_F(EditorTest, AChangeThatThrowsLeavesEverythingAsItWas) {
+    Editor editor(makePublication(u"Hello"));
+    editor.preview(setFirstParagraph("story_main", u"Preview"));
+    const PublicationPtr previewed = editor.publication();
+    const auto version = editor.version();
+    EXPECT_THROW(editor.apply("Broken",
+                              [](Publication& working) {
+                                  working.units = "pt";
+                                  throw std::runtime_error("broken");
+                              }),
+                 std::runtime_error);
+    EXPECT_EQ(editor.publication(), previewed);
+    EXPECT_TRUE(editor.isPreviewing());
+    EXPECT_EQ(editor.version(), version);
+    EXPECT_FALSE(editor.history().canUndo());
 }
 
 TEST_F(EditorTest, ApplyRefreshesTheModificationTime) {
@@ -414,6 +433,10 @@ struct BackspaceCase {
     DeleteUnit unit;
     std::u16string expected;
 };
+
+void PrintTo(const BackspaceCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class BackspaceTest : public EditorTest, public ::testing::WithParamInterface<BackspaceCase> {};
 
