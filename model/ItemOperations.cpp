@@ -399,6 +399,8 @@ void updateItem(Publication& working, std::string_view id, const Json& fields) {
                 group->children = item.as<GroupData>()->children;
         }
         item = std::move(updated);
+        // A group's box always follows its children.
+        refitGroup(item);
     });
 }
 

@@ -75,6 +75,7 @@ void insertTextFrameWithStory(Publication& working, std::string_view containerId
 
 // Assigns the members of `fields` (JSON, as in the publication file) to the item, except `id` and
 // `type`. A member that does not fit the item takes the member's default, as when reading a file.
+// A group's box is then refitted to its children, so moving a group goes through moveItems.
 void updateItem(Publication& working, std::string_view id, const Json& fields);
 
 // Removes the items; a group left empty is removed too, other enclosing groups are refitted, and

@@ -427,6 +427,22 @@ TEST(ItemOperations, UpdateItemAssignsFieldsButNeverTheIdOrType) {
     EXPECT_TRUE(a.as<ShapeData>());
 }
 
+TEST(ItemOperations, ChangesInsideAGroupRefitIt) {
+    NewTable table = newTable({0, 0, 100, 40}, 2, 2);
+    auto publication = withItems(
+        {node(group("group_g", {node(table.table), node(shape("shape_a", {0, 100, 10, 10}))}))});
+    publication = change(publication, [&](Publication& w) {
+        for (auto& s : table.cellStories)
+            putStory(w, s);
+        setItemBox(w, table.table.id, {0, 0, 300, 40});
+        updateItem(w, "group_g", Json{{"x", 500}, {"name", "Pair"}});
+    });
+    const Item& g = item(publication, "group_g");
+    EXPECT_EQ(g.name, "Pair");
+    expectBox(g, {0, 0, 300, 110});
+    EXPECT_EQ(item(publication, table.table.id).as<TableData>()->cols[1].width, 150);
+}
+
 TEST(ItemOperations, InsertingIntoAnUnknownContainerFailsWithItsId) {
     auto publication = withItems({});
     try {
