@@ -10,6 +10,7 @@
 
 #include "core/PublicationFile.h"
 #include "model/Attributes.h"
+#include "model/ItemOperations.h"
 #include "model/Structure.h"
 #include "model/Styles.h"
 #include "model/TextNavigation.h"
@@ -892,6 +893,31 @@ SelectionFormat Editor::getSelectionFormat() const {
                                          [&](const auto& id) { return id == styleIds.front(); }))
         format.paragraphStyleId = styleIds.front();
     return format;
+}
+
+// ---- Items ---------------------------------------------------------------------------------
+
+bool Editor::updateSelectedItems(const model::Json& fields, const std::string& label) {
+    std::vector<model::ItemPtr> items = selectedItems();
+    if (items.empty()) return false;
+    return apply(label, [&](Publication& working) {
+        for (const model::ItemPtr& item : items)
+            model::updateItem(working, item->id, fields);
+    });
+}
+
+void Editor::deleteSelection() {
+    if (selection_.text) {
+        deleteForward();
+        return;
+    }
+    std::vector<std::string> ids;
+    for (const model::ItemPtr& item : selectedItems())
+        if (!item->locked) ids.push_back(item->id);
+    if (ids.empty()) return;
+    apply(
+        "Delete", [&](Publication& working) { model::deleteItems(working, ids); },
+        ApplyOptions{std::nullopt, Selection{}});
 }
 
 } // namespace pagora::core

@@ -239,6 +239,16 @@ public:
     void applyCharacterStyle(const std::optional<std::string>& styleId);
     SelectionFormat getSelectionFormat() const;
 
+    // ---- Items -------------------------------------------------------------------------------
+
+    // Assigns the members of `fields` (as in the publication file) to every selected item in one
+    // change. Returns whether anything changed.
+    bool updateSelectedItems(const model::Json& fields,
+                             const std::string& label = "Change properties");
+    // While editing text, deletes forward; otherwise deletes the unlocked selected items in one
+    // "Delete" step and empties the selection.
+    void deleteSelection();
+
 private:
     enum class Notify { No, Yes };
 

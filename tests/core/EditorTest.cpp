@@ -668,3 +668,40 @@ TEST_F(EditorTest, FieldsAndSpecialCharacters) {
     EXPECT_EQ(editor.history().undoLabel(), "Insert field");
     EXPECT_EQ(editor.selection().text->focus, (TextPosition{0, 3}));
 }
+
+TEST_F(EditorTest, DeleteSelectionKeepsLockedItemsAndUndoRestoresTheSelection) {
+    Editor editor(makePublication(u"Hello"));
+    editor.select({"text_two"});
+    ASSERT_TRUE(editor.updateSelectedItems({{"locked", true}}, "Lock"));
+    EXPECT_TRUE(model::itemById(*editor.publication(), "text_two")->locked);
+
+    editor.select({"shape_one", "text_two"});
+    editor.deleteSelection();
+    EXPECT_EQ(editor.history().undoLabel(), "Delete");
+    EXPECT_FALSE(model::itemById(*editor.publication(), "shape_one"));
+    EXPECT_TRUE(model::itemById(*editor.publication(), "text_two"));
+    EXPECT_TRUE(editor.selection().itemIds.empty());
+
+    editor.undo();
+    EXPECT_TRUE(model::itemById(*editor.publication(), "shape_one"));
+    EXPECT_EQ(editor.selection().itemIds, (std::vector<std::string>{"shape_one", "text_two"}));
+}
+
+TEST_F(EditorTest, UpdateSelectedItemsIsOneStep) {
+    Editor editor(makePublication(u"Hello"));
+    editor.select({"shape_one", "text_one", "missing"});
+    EXPECT_TRUE(editor.updateSelectedItems({{"opacity", 0.5}}));
+    EXPECT_EQ(editor.history().undoCount(), 1u);
+    EXPECT_EQ(editor.history().undoLabel(), "Change properties");
+    EXPECT_EQ(model::itemById(*editor.publication(), "shape_one")->opacity, 0.5);
+    EXPECT_EQ(model::itemById(*editor.publication(), "text_one")->opacity, 0.5);
+    EXPECT_EQ(model::itemById(*editor.publication(), "text_two")->opacity, 1);
+}
+
+TEST_F(EditorTest, DeleteSelectionWhileEditingDeletesText) {
+    Editor editor(makePublication(u"abc"));
+    edit(editor, {0, 1});
+    editor.deleteSelection();
+    EXPECT_EQ(textOf(editor), u"ac");
+    EXPECT_TRUE(model::itemById(*editor.publication(), "text_one"));
+}
