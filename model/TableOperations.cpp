@@ -21,9 +21,18 @@ namespace {
 constexpr double kDefaultRowHeight = 20;
 constexpr double kDefaultColumnWidth = 60;
 
+// The table with the id when its cells form a full rows × columns grid; tables read from damaged
+// files that do not are left alone rather than indexed out of range.
 const TableData* tableOf(const Publication& working, std::string_view id) {
     const ItemPtr item = itemById(working, id);
-    return item ? item->as<TableData>() : nullptr;
+    const TableData* table = item ? item->as<TableData>() : nullptr;
+    if (!table || table->rows.empty() || table->cols.empty() ||
+        table->cells.size() != table->rows.size())
+        return nullptr;
+    for (const auto& line : table->cells) {
+        if (line.size() != table->cols.size()) return nullptr;
+    }
+    return table;
 }
 
 int rowCount(const TableData& table) {
@@ -166,8 +175,9 @@ void closeOverSpans(const TableData& table, int& r0, int& c0, int& r1, int& c1) 
             for (int c = 0; c < columnCount(table); ++c) {
                 const TableCell& cell = table.cells[size_t(r)][size_t(c)];
                 if (cell.merged) continue;
-                const int lastRow = r + std::max(1, cell.rowSpan) - 1;
-                const int lastColumn = c + std::max(1, cell.colSpan) - 1;
+                const int lastRow = std::min(rowCount(table), r + std::max(1, cell.rowSpan)) - 1;
+                const int lastColumn =
+                    std::min(columnCount(table), c + std::max(1, cell.colSpan)) - 1;
                 if (lastRow < r0 || r > r1 || lastColumn < c0 || c > c1) continue;
                 if (r < r0 || c < c0 || lastRow > r1 || lastColumn > c1) {
                     r0 = std::min(r0, r);

@@ -273,6 +273,35 @@ TEST(TableOperations, RefusedAndUnknownTargetsChangeNothing) {
     }
 }
 
+TEST(TableOperations, DamagedTablesAreLeftAlone) {
+    auto [publication, id] = tableFixture(2, 2);
+    // One row of cells short, and a span reaching past the edge.
+    publication = update(publication, [&](Publication& w) {
+        editItem(w, id, [](Item& item) {
+            item.as<TableData>()->cells.pop_back();
+            item.as<TableData>()->cells[0][1].rowSpan = 9;
+        });
+    });
+    const std::vector<std::function<void(Publication&)>> edits = {
+        [&](Publication& w) { insertTableRow(w, id, 2); },
+        [&](Publication& w) { insertTableColumn(w, id, 1); },
+        [&](Publication& w) { deleteTableRow(w, id, 1); },
+        [&](Publication& w) { mergeCells(w, id, 0, 0, 1, 1); },
+        [&](Publication& w) { splitCell(w, id, 0, 1); },
+    };
+    for (const auto& edit : edits)
+        EXPECT_EQ(update(publication, edit), publication);
+
+    // A span past the edge of an otherwise whole grid is merged over without reading past it.
+    auto [whole, wholeId] = tableFixture(2, 2);
+    whole = update(whole, [&, &wholeId = wholeId](Publication& w) {
+        editItem(w, wholeId, [](Item& item) { item.as<TableData>()->cells[0][1].rowSpan = 9; });
+        mergeCells(w, wholeId, 0, 0, 0, 1);
+    });
+    EXPECT_EQ(cell(*whole, wholeId, 0, 0).colSpan, 2);
+    EXPECT_EQ(cell(*whole, wholeId, 0, 0).rowSpan, 2);
+}
+
 TEST(TableOperations, CoveredCellCannotBeSplitOutOfItsSpan) {
     auto [publication, id] = tableFixture(2, 2);
     publication = update(publication, [&](Publication& w) { mergeCells(w, id, 0, 0, 1, 1); });
