@@ -38,7 +38,7 @@ fi
 mkdir -p "$cache"
 tarball="$cache/$package-$version.tgz"
 if [ ! -f "$tarball" ]; then
-  (cd "$cache" && npm pack --silent "$package@$version" >/dev/null)
+  (cd "$cache" && npm pack --silent --loglevel=error "$package@$version" >/dev/null)
   [ -f "$tarball" ] || { echo "[fetch-hyphenation] npm pack did not produce $tarball" >&2; exit 1; }
 fi
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -246,7 +247,8 @@ TEST(Hyphenation, OffsetsRangeAndMargins) {
     std::u16string text = u"xx, abcdefgh; abcdefgh abcdefgh";
     EXPECT_EQ(hyphenationPoints(text, 0, text.size(), "la"),
               (std::vector<std::size_t>{6, 7, 8, 9, 16, 17, 18, 19, 25, 26, 27, 28}));
-    EXPECT_EQ(hyphenationPoints(text, 13, 28, "la"), (std::vector<std::size_t>{16, 17, 18, 19, 25}));
+    EXPECT_EQ(hyphenationPoints(text, 13, 28, "la"),
+              (std::vector<std::size_t>{16, 17, 18, 19, 25}));
     EXPECT_EQ(hyphenationPoints(text, 0, 1000, "la").size(), 12u);
     EXPECT_TRUE(hyphenationPoints(text, 40, 50, "la").empty());
     // Combining marks belong to the word: "e" + U+0301 counts two units.
@@ -411,6 +413,16 @@ TEST(Hyphenation, ConcurrentLoadsOfTheSameKeyShareOneRead) {
     EXPECT_EQ(a.loaded, (std::vector<std::string>{"sv"}));
     EXPECT_TRUE(b.loaded.empty() || b.loaded == a.loaded);
     EXPECT_TRUE(hasHyphenation("sv"));
+}
+
+// The built-in en-us source is generated from the pinned package's data: it must not drift from
+// what set-up converts.
+TEST(HyphenationPatterns, BuiltInEnglishMatchesTheFetchedSet) {
+    std::ifstream in(defaultHyphenationDir() / "en-us.hyp", std::ios::binary);
+    ASSERT_TRUE(in) << "en-us.hyp is missing: run tools/setup.sh";
+    std::string fetched((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(fetched == detail::builtinEnUsPatterns())
+        << "regenerate text/generated/HyphenationEnUs.cpp with tools/hyphenation/embed.js";
 }
 
 TEST(HyphenationPatterns, EveryShippedSetParses) {
