@@ -705,3 +705,33 @@ TEST_F(EditorTest, DeleteSelectionWhileEditingDeletesText) {
     EXPECT_EQ(textOf(editor), u"ac");
     EXPECT_TRUE(model::itemById(*editor.publication(), "text_one"));
 }
+
+TEST_F(EditorTest, TextEditingStartsWhereTheFrameShowsText) {
+    struct FrameStarts : PlaceholderServices {
+        std::optional<TextPosition> frameStart(const Layout&, std::string_view frameId) override {
+            if (frameId == "text_two") return TextPosition{1, 1};
+            return std::nullopt;
+        }
+    };
+    Editor editor(makePublication(u"ab\ncd"), std::make_shared<FrameStarts>());
+    editor.beginTextEdit("text_two");
+    EXPECT_EQ(editor.selection().text->focus, (TextPosition{1, 1}));
+    editor.beginTextEdit("text_one");
+    EXPECT_EQ(editor.selection().text->focus, (TextPosition{0, 0}));
+    editor.beginTextEdit("text_one", TextPosition{5, 9});
+    EXPECT_EQ(editor.selection().text->focus, (TextPosition{1, 2}));
+    editor.beginTextEdit("shape_one");
+    EXPECT_EQ(editor.selection().text->frameId, "text_one");
+}
+
+TEST_F(EditorTest, AnExplicitParagraphDirectionDecides) {
+    Editor editor(makePublication(u"abc\n\u05D0bc"));
+    edit(editor, {0, 0});
+    EXPECT_FALSE(editor.isRtlAt({0, 0}));
+    EXPECT_TRUE(editor.isRtlAt({1, 0}));
+    editor.selectAllText();
+    editor.setParagraphProps({{"direction", "rtl"}});
+    EXPECT_TRUE(editor.isRtlAt({0, 0}));
+    editor.setParagraphProps({{"direction", "ltr"}});
+    EXPECT_FALSE(editor.isRtlAt({1, 0}));
+}
