@@ -1,0 +1,239 @@
+#include "text/PreparedParagraph.h"
+
+#include <algorithm>
+
+#include <unicode/dcfmtsym.h>
+#include <unicode/locid.h>
+
+#include "model/Utf.h"
+
+namespace pagora::text {
+
+namespace {
+
+// Room between a drop cap and the text beside it, as a fraction of the base font size.
+constexpr double kDropCapGap = 0.3;
+// A face whose cap height is not given, or is tiny, would blow the drop cap up; this floor on
+// capHeight / unitsPerEm keeps the size sensible.
+constexpr double kMinCapHeightRatio = 0.3;
+
+std::u16string fieldValue(model::FieldKind kind, const FieldValues& values) {
+    switch (kind) {
+    case model::FieldKind::PageNumber:
+        return model::utf8ToUtf16(values.pageNumber);
+    case model::FieldKind::PageCount:
+        return model::utf8ToUtf16(values.pageCount);
+    case model::FieldKind::Date:
+        return model::utf8ToUtf16(values.date);
+    case model::FieldKind::Title:
+        return model::utf8ToUtf16(values.title);
+    }
+    return {};
+}
+
+const char* fieldName(model::FieldKind kind) {
+    switch (kind) {
+    case model::FieldKind::PageNumber:
+        return "pageNumber";
+    case model::FieldKind::PageCount:
+        return "pageCount";
+    case model::FieldKind::Date:
+        return "date";
+    case model::FieldKind::Title:
+        return "title";
+    }
+    return "";
+}
+
+// The end of the drop cap: the offset after the chars-th grapheme cluster, or 0 when the
+// paragraph has no usable drop cap (too short, or a tab or forced break inside it).
+int dropCapExtent(const model::ParagraphAttributes& props, std::u16string_view text,
+                  const std::vector<bool>& graphemes) {
+    if (!props.dropCap || props.dropCap->lines <= 1 || props.dropCap->chars <= 0 || text.empty())
+        return 0;
+    int clusters = 0;
+    std::size_t g = text.size();
+    for (std::size_t i = 1; i <= text.size(); ++i) {
+        if (graphemes[i] && ++clusters == props.dropCap->chars) {
+            g = i;
+            break;
+        }
+    }
+    if (g >= text.size()) return 0;
+    for (std::size_t i = 0; i < g; ++i) {
+        const char16_t c = text[i];
+        if (c == TAB || c == COLUMN_BREAK || c == FRAME_BREAK || c == LINE_BREAK) return 0;
+    }
+    return static_cast<int>(g);
+}
+
+} // namespace
+
+double linePitch(const model::LineSpacing& spacing, const NominalMetrics& nominal) {
+    const double natural = nominal.ascent + nominal.descent + nominal.lineGap;
+    switch (spacing.mode) {
+    case model::LineSpacingMode::Multiple:
+        return natural * spacing.value;
+    case model::LineSpacingMode::Exact:
+        return spacing.value;
+    case model::LineSpacingMode::AtLeast:
+        return std::max(spacing.value, natural);
+    }
+    return natural;
+}
+
+std::string decimalSeparator(std::string_view language) {
+    thread_local std::unordered_map<std::string, std::string> cache;
+    const std::string key(language);
+    if (const auto it = cache.find(key); it != cache.end()) return it->second;
+    std::string separator = ".";
+    std::string locale = key;
+    std::replace(locale.begin(), locale.end(), '-', '_');
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::DecimalFormatSymbols symbols(icu::Locale(locale.c_str()), status);
+    if (U_SUCCESS(status)) {
+        std::string utf8;
+        symbols.getSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol).toUTF8String(utf8);
+        if (!utf8.empty()) separator = utf8;
+    }
+    cache.emplace(key, separator);
+    return separator;
+}
+
+std::string paragraphKey(const ParagraphInput& input) {
+    model::Json key = model::Json::object();
+    model::Json runs = model::Json::array();
+    if (input.paragraph) {
+        for (std::size_t i = 0; i < input.paragraph->runs.size(); ++i) {
+            const model::Run& run = input.paragraph->runs[i];
+            model::Json entry = model::Json::object();
+            entry["text"] = model::utf16ToUtf8(run.text);
+            if (run.field) entry["field"] = fieldName(*run.field);
+            if (run.link) entry["link"] = *run.link;
+            if (i < input.runChars.size()) entry["char"] = model::toJson(input.runChars[i]);
+            runs.push_back(std::move(entry));
+        }
+    }
+    key["runs"] = std::move(runs);
+    key["para"] = model::toJson(input.props);
+    key["base"] = model::toJson(input.baseChar);
+    key["fields"] = {input.fields.pageNumber, input.fields.pageCount, input.fields.date,
+                     input.fields.title};
+    return key.dump();
+}
+
+PreparedParagraph prepareParagraph(const HbFontRegistry& registry, const ParagraphInput& input) {
+    // 1. Concatenate the runs and remember their ranges.
+    // 2. Levels, graphemes, base face, nominal metrics and pitch.
+    // 3. Drop cap extent.
+    // 4. Itemize (scripts, faces with fallback) into segments.
+    // 5. Drop cap size, then shape every segment; fill advances and prefix sums.
+    // 6. Drop cap record and decimal separator.
+    PreparedParagraph p;
+    p.key = input.key;
+    p.props = input.props;
+    p.baseChar = input.baseChar;
+    std::vector<ItemizeRun> runs;
+    if (input.paragraph) {
+        for (std::size_t i = 0; i < input.paragraph->runs.size(); ++i) {
+            const model::Run& run = input.paragraph->runs[i];
+            ItemizeRun entry;
+            entry.start = static_cast<int>(p.text.size());
+            p.text += run.text;
+            entry.end = static_cast<int>(p.text.size());
+            entry.chars = i < input.runChars.size() ? &input.runChars[i] : &input.baseChar;
+            if (run.field && run.text == std::u16string(1, FIELD))
+                entry.fieldValue = fieldValue(*run.field, input.fields);
+            runs.push_back(std::move(entry));
+        }
+    }
+    p.len = static_cast<int>(p.text.size());
+    if (p.len == 0 && !input.runChars.empty()) p.baseChar = input.runChars.front();
+    p.hasTabs = p.text.find(TAB) != std::u16string::npos;
+
+    BidiLevels bidi = bidiLevels(p.text, p.props.direction, p.baseChar.lang);
+    p.baseLevel = bidi.baseLevel;
+    p.levels = std::move(bidi.levels);
+    p.graphemes = graphemeStarts(p.text);
+    p.adv.assign(static_cast<std::size_t>(p.len), 0.0);
+    p.prefix.assign(static_cast<std::size_t>(p.len) + 1, 0.0);
+    p.decimalSep = decimalSeparator(p.baseChar.lang);
+    if (!registry.hasFaces()) return p;
+
+    const ResolvedFace base =
+        resolveFace(registry, p.baseChar.fontFamily, p.baseChar.fontWeight, p.baseChar.fontStyle);
+    const double baseSize = p.baseChar.fontSize;
+    p.nominal = {base.line.ascent * baseSize, base.line.descent * baseSize,
+                 base.line.lineGap * baseSize};
+    p.pitch = linePitch(p.props.lineSpacing, p.nominal);
+
+    const int g = dropCapExtent(p.props, p.text, p.graphemes);
+    ItemizeInput itemizeInput;
+    itemizeInput.text = p.text;
+    itemizeInput.runs = runs;
+    itemizeInput.levels = p.levels;
+    itemizeInput.graphemes = &p.graphemes;
+    itemizeInput.dropCapEnd = g;
+    const std::vector<Item> items = itemize(registry, itemizeInput);
+
+    ShapeContext context;
+    context.paragraphLength = p.len;
+    if (g > 0 && !items.empty()) {
+        const FaceInfo& capFace = items.front().face;
+        const double n = static_cast<double>(capFace.capHeight) / std::max(1, capFace.unitsPerEm);
+        const double nominalCap =
+            static_cast<double>(base.face.capHeight) / std::max(1, base.face.unitsPerEm) * baseSize;
+        context.dropCapSize =
+            ((p.props.dropCap->lines - 1) * p.pitch + nominalCap) / std::max(kMinCapHeightRatio, n);
+    }
+    p.segments.reserve(items.size());
+    for (const Item& item : items) {
+        const ItemizeRun& run = runs[static_cast<std::size_t>(item.run)];
+        const model::Run& source = input.paragraph->runs[static_cast<std::size_t>(item.run)];
+        p.segments.push_back(
+            shapeItem(registry, item, *run.chars, p.text, run.fieldValue, source.link, context));
+        for (const ShapedGlyph& glyph : p.segments.back().glyphs)
+            if (glyph.cluster >= 0 && glyph.cluster < p.len)
+                p.adv[static_cast<std::size_t>(glyph.cluster)] += glyph.ax;
+    }
+    for (int i = 0; i < p.len; ++i)
+        p.prefix[static_cast<std::size_t>(i) + 1] =
+            p.prefix[static_cast<std::size_t>(i)] + p.adv[static_cast<std::size_t>(i)];
+
+    if (g > 0) {
+        PreparedDropCap cap;
+        cap.end = g;
+        cap.lines = p.props.dropCap->lines;
+        cap.glyphWidth = p.prefix[static_cast<std::size_t>(g)];
+        cap.width = cap.glyphWidth + kDropCapGap * baseSize;
+        cap.baselineDrop = (cap.lines - 1) * p.pitch;
+        p.dropCap = cap;
+    }
+    return p;
+}
+
+std::shared_ptr<const PreparedParagraph> PreparedParagraphCache::get(const HbFontRegistry& registry,
+                                                                     const ParagraphInput& input) {
+    std::string key = (input.key.empty() ? paragraphKey(input) : input.key) + "\n" +
+                      std::to_string(registry.version());
+    if (const auto it = entries_.find(key); it != entries_.end()) {
+        ++hits_;
+        return it->second;
+    }
+    ++misses_;
+    auto prepared = std::make_shared<const PreparedParagraph>(prepareParagraph(registry, input));
+    while (!order_.empty() && entries_.size() >= capacity_) {
+        entries_.erase(order_.front());
+        order_.pop_front();
+    }
+    order_.push_back(key);
+    entries_.emplace(std::move(key), prepared);
+    return prepared;
+}
+
+void PreparedParagraphCache::clear() {
+    entries_.clear();
+    order_.clear();
+}
+
+} // namespace pagora::text

@@ -1,0 +1,117 @@
+#pragma once
+// Paragraph preparation: one paragraph of a story turned into levels, grapheme boundaries, shaped
+// segments and advance prefix sums, which line breaking, frame flow and hit testing read without
+// shaping whole paragraphs again. Prepared paragraphs are immutable and cached.
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "model/Attributes.h"
+#include "model/Story.h"
+#include "text/HbFontRegistry.h"
+#include "text/Shape.h"
+
+namespace pagora::text {
+
+// The values shown by field runs.
+struct FieldValues {
+    std::string pageNumber;
+    std::string pageCount;
+    std::string date;
+    std::string title;
+    bool operator==(const FieldValues&) const = default;
+};
+
+struct NominalMetrics {
+    double ascent = 0;
+    double descent = 0;
+    double lineGap = 0;
+};
+
+// The drop cap of a paragraph: its characters [0, end), set `lines` lines high.
+struct PreparedDropCap {
+    int end = 0;
+    int lines = 0;
+    double glyphWidth = 0;
+    double width = 0; // glyph width plus the gap to the text beside it
+    double baselineDrop = 0;
+};
+
+struct PreparedParagraph {
+    std::string key;
+    std::u16string text;
+    int len = 0;
+    model::ParagraphAttributes props;
+    model::CharacterAttributes baseChar;
+    int baseLevel = 0;
+    std::vector<std::uint8_t> levels;    // one per code unit
+    std::vector<bool> graphemes;         // len + 1 flags
+    std::vector<ShapedSegment> segments; // logical order
+    std::vector<double> adv;             // advance per offset
+    std::vector<double> prefix;          // len + 1 prefix sums of adv
+    std::vector<int> breaks;             // break opportunities, filled by line breaking
+    bool hasTabs = false;
+    NominalMetrics nominal;
+    double pitch = 0;
+    std::optional<PreparedDropCap> dropCap;
+    std::string decimalSep;
+
+    // The width of [a, b): two lookups.
+    double width(int a, int b) const { return prefix[b] - prefix[a]; }
+};
+
+// Everything a paragraph's preparation depends on besides the registry.
+struct ParagraphInput {
+    const model::Paragraph* paragraph = nullptr;
+    model::ParagraphAttributes props;                 // resolveParagraph
+    model::CharacterAttributes baseChar;              // resolveParagraphChar
+    std::vector<model::CharacterAttributes> runChars; // resolveRun, one per run
+    FieldValues fields;
+    std::string key; // the caller's cache key; see paragraphKey
+};
+
+// A key holding everything preparation reads from the input: run texts, fields, links, resolved
+// paragraph and character attributes and the field values.
+std::string paragraphKey(const ParagraphInput& input);
+
+// Prepares one paragraph. Never throws on user text; a registry without faces gives a paragraph
+// with levels and graphemes but no segments (the engine is then unavailable).
+PreparedParagraph prepareParagraph(const HbFontRegistry& registry, const ParagraphInput& input);
+
+// The decimal separator of a language's locale ("." when unknown). Cached.
+std::string decimalSeparator(std::string_view language);
+
+// The line height a paragraph's line spacing gives to nominal metrics.
+double linePitch(const model::LineSpacing& spacing, const NominalMetrics& nominal);
+
+// Prepared paragraphs by caller key and registry version. Bounded: the oldest entries go first
+// once the capacity is reached. Lives on the interface thread.
+class PreparedParagraphCache {
+public:
+    // 4096 paragraphs cover a long publication's stories while keeping memory to tens of MB.
+    explicit PreparedParagraphCache(std::size_t capacity = 4096) : capacity_(capacity) {}
+
+    // The prepared paragraph for the input's key (paragraphKey when the key is empty), prepared
+    // now when the cache has none for this key and registry version.
+    std::shared_ptr<const PreparedParagraph> get(const HbFontRegistry& registry,
+                                                 const ParagraphInput& input);
+
+    std::size_t hits() const { return hits_; }
+    std::size_t misses() const { return misses_; }
+    std::size_t size() const { return entries_.size(); }
+    void clear();
+
+private:
+    std::size_t capacity_;
+    std::unordered_map<std::string, std::shared_ptr<const PreparedParagraph>> entries_;
+    std::deque<std::string> order_;
+    std::size_t hits_ = 0;
+    std::size_t misses_ = 0;
+};
+
+} // namespace pagora::text
