@@ -188,12 +188,18 @@ void resizeTo(Item& item, const Rect& rect) {
     refitGroup(item);
 }
 
-// Found items that are not locked, in search order.
+// Found items that are not locked, in search order. An item whose enclosing group is chosen as
+// well is left out: it moves with the group and must not move twice.
 std::vector<ItemLocation> unlockedItems(const Publication& working,
                                         const std::vector<std::string>& ids) {
+    const auto found = findItems(working, ids);
     std::vector<ItemLocation> result;
-    for (const auto& [id, location] : findItems(working, ids)) {
-        if (!location.item->locked) result.push_back(location);
+    for (const auto& [id, location] : found) {
+        if (location.item->locked) continue;
+        if (std::any_of(location.ancestors.begin(), location.ancestors.end(),
+                        [&](const ItemPtr& group) { return found.contains(group->id); }))
+            continue;
+        result.push_back(location);
     }
     return result;
 }

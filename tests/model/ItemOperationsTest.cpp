@@ -253,6 +253,17 @@ TEST(ItemOperations, LockedItemsStayPut) {
     expectBox(item(publication, "shape_f"), {55, 50, 10, 10});
 }
 
+TEST(ItemOperations, AChildChosenWithItsGroupMovesOnce) {
+    auto publication =
+        withItems({node(group("group_g", {node(shape("shape_a", {0, 0, 10, 10})),
+                                          node(shape("shape_b", {20, 0, 10, 10}))}))});
+    publication = change(publication, [](Publication& w) {
+        moveItems(w, {"shape_a", "group_g"}, 5, 0);
+    });
+    expectBox(item(publication, "shape_a"), {5, 0, 10, 10});
+    expectBox(item(publication, "group_g"), {5, 0, 30, 10});
+}
+
 TEST(ItemOperations, DistributeSpacesTheInnerItemsEvenly) {
     auto publication =
         withItems({node(shape("shape_a", {0, 0, 10, 10})), node(shape("shape_c", {90, 5, 10, 10})),
