@@ -336,6 +336,25 @@ TEST(FontRegistry, RegistersFacesWithIdsAndSharedBytes) {
     EXPECT_EQ(registry.faces().size(), count);
 }
 
+TEST(FontRegistry, AFaceFailingInsideACollectionKeepsTheFacesBeforeIt) {
+    HbFontRegistry registry;
+    const auto notoTables = faceTables(faceSpec("Noto Sans"));
+    auto broken = faceTables(faceSpec("Broken"));
+    broken.erase("hhea");
+    // The collection's second face cannot be read; the first one stays registered, and the
+    // substitution decided before the call is not served from the cache afterwards.
+    EXPECT_EQ(registry.substitution("Calibri")->reason, SubstitutionReason::Default);
+    const int before = registry.version();
+    EXPECT_EQ(
+        errorOf([&] {
+            registry.registerFont(buildCollection({buildSfnt(notoTables), buildSfnt(broken)}));
+        }),
+        "Font is missing head/hhea tables");
+    EXPECT_EQ(registry.families(), std::vector<std::string>{"Noto Sans"});
+    EXPECT_EQ(registry.version(), before + 1);
+    EXPECT_EQ(registry.substitution("Calibri")->reason, SubstitutionReason::Generic);
+}
+
 TEST(FontRegistry, MatchPrefersStyleThenNearestWeight) {
     const struct {
         std::vector<int> available;
