@@ -117,6 +117,7 @@ std::string paragraphKey(const ParagraphInput& input) {
     key["runs"] = std::move(runs);
     key["para"] = model::toJson(input.props);
     key["base"] = model::toJson(input.baseChar);
+    if (input.marker) key["marker"] = model::utf16ToUtf8(*input.marker);
     key["fields"] = {input.fields.pageNumber, input.fields.pageCount, input.fields.date,
                      input.fields.title};
     return key.dump();
@@ -209,7 +210,81 @@ PreparedParagraph prepareParagraph(const HbFontRegistry& registry, const Paragra
         cap.baselineDrop = (cap.lines - 1) * p.pitch;
         p.dropCap = cap;
     }
+    if (input.marker) p.marker = shapeListMarker(registry, *input.marker, p.baseChar, p.baseLevel);
     return p;
+}
+
+PreparedMarker shapeListMarker(const HbFontRegistry& registry, std::u16string_view marker,
+                               const model::CharacterAttributes& baseChar, int baseLevel) {
+    // 1. Choose a face per code point (base face, else fallback, else base face).
+    // 2. Shape each stretch of one face as a whole text, at the base level without script.
+    // 3. Detach the glyphs from the paragraph's text and sum their advances.
+    PreparedMarker result;
+    if (marker.empty() || !registry.hasFaces()) return result;
+    const ResolvedFace base =
+        resolveFace(registry, baseChar.fontFamily, baseChar.fontWeight, baseChar.fontStyle);
+    model::CharacterAttributes plain = baseChar;
+    plain.kerning = true;
+    plain.ligatures = true;
+    plain.caps = model::Caps::Normal;
+    plain.position = model::ScriptPosition::Normal;
+    plain.baselineShift = 0;
+    plain.tracking = 0;
+    plain.underline = false;
+    plain.strikethrough = false;
+    std::vector<Item> items;
+    for (std::size_t i = 0; i < marker.size();) {
+        const std::size_t at = i;
+        const char32_t c = nextCodePoint(marker, i);
+        FaceInfo face = base.face;
+        if (!registry.hasGlyph(face.id, c) && !isIgnorableForCoverage(c)) {
+            if (auto fallback =
+                    registry.fallbackFor(c, baseChar.fontWeight, baseChar.fontStyle, baseChar.lang))
+                face = *fallback;
+        }
+        if (!items.empty() && items.back().face.id == face.id) {
+            items.back().end = static_cast<int>(i);
+            continue;
+        }
+        Item item;
+        item.start = static_cast<int>(at);
+        item.end = static_cast<int>(i);
+        item.face = face;
+        item.level = baseLevel;
+        if (face.id == base.face.id || isCommonScript(scriptOf(c))) item.lineRatios = base.line;
+        item.syntheticBold = base.syntheticBold;
+        item.syntheticItalic = base.syntheticItalic;
+        items.push_back(std::move(item));
+    }
+    ShapeContext context;
+    context.paragraphLength = static_cast<int>(marker.size());
+    context.wholeText = true;
+    for (const Item& item : items) {
+        ShapedSegment segment =
+            shapeItem(registry, item, plain, marker, std::nullopt, std::nullopt, context);
+        for (auto& glyph : segment.glyphs) {
+            glyph.cluster = -1;
+            result.width += glyph.ax;
+        }
+        result.segments.push_back(std::move(segment));
+    }
+    return result;
+}
+
+double hyphenWidth(const HbFontRegistry& registry, const PreparedParagraph& paragraph,
+                   int position) {
+    if (position <= 0 || position > paragraph.len) return 0;
+    const int before = position - 1;
+    for (std::size_t i = 0; i < paragraph.segments.size(); ++i) {
+        const ShapedSegment& segment = paragraph.segments[i];
+        if (before < segment.start || before >= segment.end) continue;
+        if (segment.kind != ClusterKind::Text) return 0;
+        auto it = paragraph.hyphenCache.find(i);
+        if (it == paragraph.hyphenCache.end())
+            it = paragraph.hyphenCache.emplace(i, hyphenGlyphs(registry, segment)).first;
+        return glyphsWidth(it->second);
+    }
+    return 0;
 }
 
 std::shared_ptr<const PreparedParagraph> PreparedParagraphCache::get(const HbFontRegistry& registry,

@@ -42,6 +42,12 @@ struct PreparedDropCap {
     double baselineDrop = 0;
 };
 
+// A shaped list marker: segments whose glyphs belong to no text (cluster -1), and their width.
+struct PreparedMarker {
+    std::vector<ShapedSegment> segments;
+    double width = 0;
+};
+
 struct PreparedParagraph {
     std::string key;
     std::u16string text;
@@ -59,7 +65,10 @@ struct PreparedParagraph {
     NominalMetrics nominal;
     double pitch = 0;
     std::optional<PreparedDropCap> dropCap;
+    std::optional<PreparedMarker> marker;
     std::string decimalSep;
+    // Shaped hyphens by segment index; filled on demand by hyphenWidth on the interface thread.
+    mutable std::unordered_map<std::size_t, std::vector<ShapedGlyph>> hyphenCache;
 
     // The width of [a, b): two lookups.
     double width(int a, int b) const { return prefix[b] - prefix[a]; }
@@ -72,7 +81,8 @@ struct ParagraphInput {
     model::CharacterAttributes baseChar;              // resolveParagraphChar
     std::vector<model::CharacterAttributes> runChars; // resolveRun, one per run
     FieldValues fields;
-    std::string key; // the caller's cache key; see paragraphKey
+    std::optional<std::u16string> marker; // list marker text
+    std::string key;                      // the caller's cache key; see paragraphKey
 };
 
 // A key holding everything preparation reads from the input: run texts, fields, links, resolved
@@ -82,6 +92,17 @@ std::string paragraphKey(const ParagraphInput& input);
 // Prepares one paragraph. Never throws on user text; a registry without faces gives a paragraph
 // with levels and graphemes but no segments (the engine is then unavailable).
 PreparedParagraph prepareParagraph(const HbFontRegistry& registry, const ParagraphInput& input);
+
+// Shapes a list marker: the base face where it has the glyph, else the fallback face (or the base
+// face when none); one segment per face, at the base size and level, without script, features,
+// tracking or decorations.
+PreparedMarker shapeListMarker(const HbFontRegistry& registry, std::u16string_view marker,
+                               const model::CharacterAttributes& baseChar, int baseLevel);
+
+// The width of the hyphen set at a line end at `position`: the hyphen of the text segment holding
+// the character before it, 0 when there is none.
+double hyphenWidth(const HbFontRegistry& registry, const PreparedParagraph& paragraph,
+                   int position);
 
 // The decimal separator of a language's locale ("." when unknown). Cached.
 std::string decimalSeparator(std::string_view language);

@@ -233,8 +233,8 @@ ShapedSegment shapeItem(const HbFontRegistry& registry, const Item& item,
         ShapeRequest request = requestFor(registry, segment);
         request.cps = segment.cps;
         request.clusters = segment.clusters;
-        request.bot = item.start == 0;
-        request.eot = item.end == context.paragraphLength;
+        request.bot = context.wholeText || item.start == 0;
+        request.eot = context.wholeText || item.end == context.paragraphLength;
         segment.glyphs = runHarfBuzz(request);
         finishGlyphs(segment.glyphs, segment, face.unitsPerEm);
     }
@@ -279,6 +279,25 @@ std::vector<ShapedGlyph> pieceGlyphs(const HbFontRegistry& registry, const Shape
     request.eot = end == paragraphLength;
     glyphs = runHarfBuzz(request);
     finishGlyphs(glyphs, segment, request.face->info.unitsPerEm);
+    return glyphs;
+}
+
+std::vector<ShapedGlyph> hyphenGlyphs(const HbFontRegistry& registry,
+                                      const ShapedSegment& segment) {
+    if (segment.kind != ClusterKind::Text || segment.fontId.empty()) return {};
+    const char32_t hyphen = registry.hasGlyph(segment.fontId, 0x2010) ? 0x2010 : U'-';
+    const char32_t cps[] = {hyphen};
+    const int clusters[] = {segment.start};
+    ShapeRequest request = requestFor(registry, segment);
+    request.cps = cps;
+    request.clusters = clusters;
+    std::vector<ShapedGlyph> glyphs = runHarfBuzz(request);
+    ShapedSegment untracked;
+    untracked.size = segment.size;
+    untracked.scaleX = segment.scaleX;
+    finishGlyphs(glyphs, untracked, request.face->info.unitsPerEm);
+    for (auto& glyph : glyphs)
+        glyph.cluster = -1;
     return glyphs;
 }
 

@@ -64,6 +64,8 @@ struct ShapedSegment {
 struct ShapeContext {
     int paragraphLength = 0;
     std::optional<double> dropCapSize; // the size of drop-cap segments
+    // Every segment is shaped as both start and end of text (list markers).
+    bool wholeText = false;
 };
 
 // Builds and shapes the segment of an item: effective size and shift, features, code points
@@ -83,6 +85,11 @@ bool isSafeCut(const ShapedSegment& segment, int position);
 // shaped alone (so a ligature cut by a line end falls apart into its letters).
 std::vector<ShapedGlyph> pieceGlyphs(const HbFontRegistry& registry, const ShapedSegment& segment,
                                      int start, int end, int paragraphLength);
+
+// The hyphen shown after a segment's text at a line end: U+2010 when the segment's face has it,
+// else U+002D, shaped with the segment's properties but without tracking, neither at the start
+// nor at the end of text. Its clusters are -1.
+std::vector<ShapedGlyph> hyphenGlyphs(const HbFontRegistry& registry, const ShapedSegment& segment);
 
 // The sum of the advances of glyphs.
 double glyphsWidth(const std::vector<ShapedGlyph>& glyphs);

@@ -281,6 +281,48 @@ TEST(PrepareParagraph, RegistryWithoutFacesGivesNoSegmentsAndNoError) {
     EXPECT_EQ(p.prefix.size(), 5u);
 }
 
+TEST(ListMarker, ShapedInTheBaseFaceOrItsFallbackWithoutClusters) {
+    Para para("Item");
+    para.input.marker = u"\u2654 12.";
+    const PreparedParagraph p = para.prepare();
+    ASSERT_TRUE(p.marker.has_value());
+    ASSERT_EQ(p.marker->segments.size(), 2u);
+    EXPECT_EQ(shippedRegistry().record(p.marker->segments[0].fontId).info.family,
+              "Noto Sans Symbols 2");
+    EXPECT_EQ(p.marker->segments[1].fontId, "Noto Sans|400|normal");
+    double width = 0;
+    for (const auto& segment : p.marker->segments) {
+        EXPECT_EQ(segment.level, p.baseLevel);
+        for (const auto& glyph : segment.glyphs) {
+            EXPECT_EQ(glyph.cluster, -1);
+            EXPECT_NE(glyph.gid, 0u);
+            width += glyph.ax;
+        }
+    }
+    EXPECT_NEAR(p.marker->width, width, 1e-9);
+    EXPECT_GT(width, 0);
+    // The marker is part of the cache key.
+    Para plain("Item");
+    EXPECT_NE(paragraphKey(para.input), paragraphKey(plain.input));
+}
+
+TEST(HyphenWidth, TheHyphenOfTheSegmentBeforeThePosition) {
+    Para para("Hyphen\tword");
+    para.chars().tracking = 200; // tracking does not reach the hyphen
+    const PreparedParagraph p = para.prepare();
+    const double width = hyphenWidth(shippedRegistry(), p, 3);
+    EXPECT_GT(width, 0);
+    EXPECT_LT(width, 12);
+    const auto glyphs = hyphenGlyphs(shippedRegistry(), p.segments.front());
+    ASSERT_EQ(glyphs.size(), 1u);
+    EXPECT_EQ(glyphs.front().cluster, -1);
+    EXPECT_EQ(glyphs.front().gid, shippedRegistry().glyphFor(p.segments.front().fontId, 0x2010));
+    EXPECT_NEAR(width, glyphs.front().ax, 1e-12);
+    EXPECT_EQ(p.hyphenCache.size(), 1u);
+    EXPECT_EQ(hyphenWidth(shippedRegistry(), p, 0), 0.0);
+    EXPECT_EQ(hyphenWidth(shippedRegistry(), p, 7), 0.0); // after the tab
+}
+
 TEST(DecimalSeparator, FromTheLocale) {
     EXPECT_EQ(decimalSeparator("en"), ".");
     EXPECT_EQ(decimalSeparator("de-DE"), ",");
