@@ -1,11 +1,38 @@
 #include "model/History.h"
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
 #include "model/Ids.h"
 
 namespace pagora::model {
+
+namespace {
+
+// Whether two successive patch lists hold only replacements whose paths are equal or unrelated
+// (none is a proper prefix of another). Then a later replacement fully overrides an earlier one on
+// the same path and the order of replacements on different paths does not matter.
+bool replacesOnlyDisjointPaths(const PatchList& earlier, const PatchList& later) {
+    auto properPrefix = [](const std::vector<PathKey>& a, const std::vector<PathKey>& b) {
+        return a.size() < b.size() && std::equal(a.begin(), a.end(), b.begin());
+    };
+    auto allReplace = [](const PatchList& list) {
+        return std::all_of(list.begin(), list.end(),
+                           [](const Patch& p) { return p.op == PatchOp::Replace; });
+    };
+    if (!allReplace(earlier) || !allReplace(later)) return false;
+    for (const Patch& a : later) {
+        for (const PatchList* list : {&earlier, &later}) {
+            for (const Patch& b : *list) {
+                if (properPrefix(a.path, b.path) || properPrefix(b.path, a.path)) return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
 
 PublicationPtr History::apply(const PublicationPtr& publication, const ChangeFunction& change,
                               HistoryStep step) {
@@ -28,9 +55,28 @@ void History::record(PatchList forward, PatchList inverse, HistoryStep step) {
     HistoryEntry* top = undo_.empty() ? nullptr : &undo_.back();
     if (step.coalesceKey && top && top->coalesceKey == step.coalesceKey &&
         now - top->time < kCoalesceMs && top->serial != savedTop_) {
-        std::move(forward.begin(), forward.end(), std::back_inserter(top->patches));
-        std::move(top->inverse.begin(), top->inverse.end(), std::back_inserter(inverse));
-        top->inverse = std::move(inverse);
+        if (replacesOnlyDisjointPaths(top->patches, forward)) {
+            // Typing replaces the same paragraph again and again: keep one patch per path, the
+            // latest value forward and the earliest value backward, so a long run of coalesced
+            // keystrokes holds two paragraph versions instead of one per keystroke.
+            for (Patch& patch : forward) {
+                auto same = std::find_if(top->patches.begin(), top->patches.end(),
+                                         [&](const Patch& p) { return p.path == patch.path; });
+                if (same != top->patches.end())
+                    same->value = std::move(patch.value);
+                else
+                    top->patches.push_back(std::move(patch));
+            }
+            for (Patch& patch : inverse) {
+                bool known = std::any_of(top->inverse.begin(), top->inverse.end(),
+                                         [&](const Patch& p) { return p.path == patch.path; });
+                if (!known) top->inverse.push_back(std::move(patch));
+            }
+        } else {
+            std::move(forward.begin(), forward.end(), std::back_inserter(top->patches));
+            std::move(top->inverse.begin(), top->inverse.end(), std::back_inserter(inverse));
+            top->inverse = std::move(inverse);
+        }
         top->time = now;
         top->after = std::move(step.after);
     } else {

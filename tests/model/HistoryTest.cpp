@@ -77,6 +77,29 @@ TEST_F(HistoryTest, TypingWithinTheWindowIsOneStep) {
     EXPECT_EQ(history.redoLabel(), "Typing");
 }
 
+TEST_F(HistoryTest, CoalescedTypingKeepsOnlyTheFirstAndLatestParagraphVersions) {
+    std::vector<std::weak_ptr<const Paragraph>> versions;
+    for (int i = 0; i < 100; ++i) {
+        type(u"x");
+        versions.push_back((*publication->stories.find("story_a"))->paragraphs[0]);
+    }
+    EXPECT_EQ(history.undoCount(), 1u);
+    // Every intermediate version is gone; the latest lives in the publication.
+    int alive = 0;
+    for (const auto& version : versions)
+        alive += version.expired() ? 0 : 1;
+    EXPECT_EQ(alive, 1);
+    EXPECT_FALSE(versions.back().expired());
+
+    const std::string typed = json();
+    auto undone = history.undo(publication);
+    ASSERT_TRUE(undone);
+    EXPECT_EQ(writePublicationJson(*undone->publication), original);
+    auto redone = history.redo(undone->publication);
+    ASSERT_TRUE(redone);
+    EXPECT_EQ(writePublicationJson(*redone->publication), typed);
+}
+
 struct CoalesceCase {
     const char* name;
     int64_t gap;
