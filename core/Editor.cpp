@@ -182,25 +182,18 @@ bool Editor::commitPreview(const std::string& label, const model::ChangeFunction
 }
 
 void Editor::undo() {
-    const bool droppedPreview = isPreviewing();
-    restorePreviewBase();
-    std::optional<model::HistoryResult> result = history_.undo(doc_);
-    if (!result) {
-        if (droppedPreview) emit();
-        return;
-    }
-    doc_ = result->publication;
-    if (const auto* state = std::any_cast<Selection>(&result->state)) selection_ = *state;
-    clearPending();
-    preferredX_.reset();
-    sanitizeSelection();
-    emit();
+    stepThroughHistory(HistoryDirection::Back);
 }
 
 void Editor::redo() {
+    stepThroughHistory(HistoryDirection::Forward);
+}
+
+void Editor::stepThroughHistory(HistoryDirection direction) {
     const bool droppedPreview = isPreviewing();
     restorePreviewBase();
-    std::optional<model::HistoryResult> result = history_.redo(doc_);
+    std::optional<model::HistoryResult> result =
+        direction == HistoryDirection::Back ? history_.undo(doc_) : history_.redo(doc_);
     if (!result) {
         if (droppedPreview) emit();
         return;

@@ -255,6 +255,10 @@ private:
     bool applyChange(const std::string& label, const model::ChangeFunction& change,
                      ApplyOptions options, Notify notify);
     void restorePreviewBase();
+    enum class HistoryDirection { Back, Forward };
+    // Undo or redo: drops a live preview, then restores the publication and selection of the
+    // neighbouring step.
+    void stepThroughHistory(HistoryDirection direction);
     bool followCaretFrameQuietly();
     void clearPending();
     std::string language() const;

@@ -170,14 +170,8 @@ void resizeTo(Item& item, const Rect& rect) {
             resizeTo(copy, childRect);
             child = freeze(std::move(copy));
         }
-    } else if (auto* image = item.as<ImageData>()) {
-        image->content = {image->content.x * sx, image->content.y * sy, image->content.width * sx,
-                          image->content.height * sy};
-    } else if (auto* table = item.as<TableData>()) {
-        for (auto& row : table->rows)
-            row.height *= sy;
-        for (auto& column : table->cols)
-            column.width *= sx;
+    } else {
+        scaleItemContent(item, sx, sy);
     }
     item.x = rect.x;
     item.y = rect.y;
@@ -307,6 +301,18 @@ void refitGroup(Item& group) {
     group.rotation = 0;
     group.flipH = false;
     group.flipV = false;
+}
+
+void scaleItemContent(Item& item, double sx, double sy) {
+    if (auto* image = item.as<ImageData>()) {
+        image->content = {image->content.x * sx, image->content.y * sy, image->content.width * sx,
+                          image->content.height * sy};
+    } else if (auto* table = item.as<TableData>()) {
+        for (auto& row : table->rows)
+            row.height *= sy;
+        for (auto& column : table->cols)
+            column.width *= sx;
+    }
 }
 
 void releaseStories(Publication& working, const ItemList& items) {

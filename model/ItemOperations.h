@@ -43,6 +43,10 @@ void putStory(Publication& working, Story story);
 // false. An empty group and any other item are left alone.
 void refitGroup(Item& group);
 
+// Scales what a picture frame or a table holds along with its box: the picture's placement, or
+// the row heights and column widths. Other items hold nothing that scales.
+void scaleItemContent(Item& item, double sx, double sy);
+
 // For every text frame among the items (group descendants included) removes the frame from its
 // story and deletes the story once no frame is left; deletes the story of every table cell.
 void releaseStories(Publication& working, const ItemList& items);

@@ -82,14 +82,8 @@ void scaleItem(Item& item, double sx, double sy) {
             child = std::make_shared<const Item>(std::move(copy));
         }
         refitGroup(item);
-    } else if (auto* image = item.as<ImageData>()) {
-        image->content = {image->content.x * sx, image->content.y * sy, image->content.width * sx,
-                          image->content.height * sy};
-    } else if (auto* table = item.as<TableData>()) {
-        for (auto& row : table->rows)
-            row.height *= sy;
-        for (auto& column : table->cols)
-            column.width *= sx;
+    } else {
+        scaleItemContent(item, sx, sy);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "model/ItemGeometry.h"
 #include "model/ItemOperations.h"
 #include "model/NewPublication.h"
@@ -17,15 +18,6 @@
 using namespace pagora::model;
 
 namespace {
-
-// Options for a new publication: page count, facing pages and paper.
-NewPublicationOptions options(int pages = 1, bool facing = false, const char* paper = "us-letter") {
-    NewPublicationOptions result;
-    result.pageCount = pages;
-    result.facingPages = facing;
-    result.paperId = paper;
-    return result;
-}
 
 Item shape(const std::string& id, Rect box, double rotation = 0) {
     Item item = newShape(box);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "model/ItemOperations.h"
 #include "model/NewPublication.h"
 #include "model/NewRecords.h"
@@ -18,15 +19,6 @@
 using namespace pagora::model;
 
 namespace {
-
-// Options for a new publication: page count, facing pages and paper.
-NewPublicationOptions options(int pages = 1, bool facing = false, const char* paper = "us-letter") {
-    NewPublicationOptions result;
-    result.pageCount = pages;
-    result.facingPages = facing;
-    result.paperId = paper;
-    return result;
-}
 
 PublicationPtr publicationOf(NewPublicationOptions options) {
     return std::make_shared<const Publication>(newPublication(options));

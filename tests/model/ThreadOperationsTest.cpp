@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "model/ItemOperations.h"
 #include "model/NewPublication.h"
 #include "model/NewRecords.h"
@@ -20,15 +21,6 @@
 using namespace pagora::model;
 
 namespace {
-
-// Options for a new publication: page count, facing pages and paper.
-NewPublicationOptions options(int pages = 1, bool facing = false, const char* paper = "us-letter") {
-    NewPublicationOptions result;
-    result.pageCount = pages;
-    result.facingPages = facing;
-    result.paperId = paper;
-    return result;
-}
 
 // Page 0 holds frames a1, a2 (story_a, "alpha"), b1, b2 (story_b, given text) and e (story_e,
 // empty); page 1 holds p; master_a holds m1 and m2 with stories of their own.
