@@ -77,17 +77,6 @@ std::vector<std::string> pageOrder(const PublicationPtr& publication) {
     return ids;
 }
 
-// Runs the change and checks that both change lists replay it exactly.
-PublicationPtr change(const PublicationPtr& publication,
-                      const std::function<void(Publication&)>& edit) {
-    const auto result = updateWithPatches(publication, edit);
-    EXPECT_EQ(writePublicationJson(*applyPatches(result.publication, result.inverse)),
-              writePublicationJson(*publication));
-    EXPECT_EQ(writePublicationJson(*applyPatches(publication, result.forward)),
-              writePublicationJson(*result.publication));
-    return result.publication;
-}
-
 void expectBox(const Item& it, Rect box) {
     EXPECT_NEAR(it.x, box.x, 1e-9) << it.id;
     EXPECT_NEAR(it.y, box.y, 1e-9) << it.id;

@@ -24,16 +24,6 @@ PublicationPtr publicationOf(NewPublicationOptions options) {
     return std::make_shared<const Publication>(newPublication(options));
 }
 
-PublicationPtr change(const PublicationPtr& publication,
-                      const std::function<void(Publication&)>& edit) {
-    const auto result = updateWithPatches(publication, edit);
-    EXPECT_EQ(writePublicationJson(*applyPatches(result.publication, result.inverse)),
-              writePublicationJson(*publication));
-    EXPECT_EQ(writePublicationJson(*applyPatches(publication, result.forward)),
-              writePublicationJson(*result.publication));
-    return result.publication;
-}
-
 std::vector<std::optional<std::string>> masters(const PublicationPtr& publication) {
     std::vector<std::optional<std::string>> ids;
     for (const auto& page : publication->pages)

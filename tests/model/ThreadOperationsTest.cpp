@@ -78,14 +78,6 @@ void expectSoundThreads(const Publication& publication) {
     }
 }
 
-PublicationPtr change(const PublicationPtr& publication,
-                      const std::function<void(Publication&)>& edit) {
-    const auto result = updateWithPatches(publication, edit);
-    EXPECT_EQ(writePublicationJson(*applyPatches(result.publication, result.inverse)),
-              writePublicationJson(*publication));
-    return result.publication;
-}
-
 struct CheckCase {
     const char* name;
     const char* from;
