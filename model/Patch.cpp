@@ -79,59 +79,58 @@ Path extend(const Path& prefix, PathKey key) {
     return path;
 }
 
+// The shared ends of two plain vectors, element by element. Persistent vectors have their own
+// commonPrefix/commonSuffix that skip shared subtrees, found by argument-dependent lookup.
+template <class T> std::size_t commonPrefix(const std::vector<T>& a, const std::vector<T>& b) {
+    const std::size_t shorter = std::min(a.size(), b.size());
+    std::size_t k = 0;
+    while (k < shorter && a[k] == b[k])
+        ++k;
+    return k;
+}
+template <class T> std::size_t commonSuffix(const std::vector<T>& a, const std::vector<T>& b) {
+    const std::size_t shorter = std::min(a.size(), b.size());
+    std::size_t k = 0;
+    while (k < shorter && a[a.size() - 1 - k] == b[b.size() - 1 - k])
+        ++k;
+    return k;
+}
+
 // Lists the changes between two lists of shared nodes by identity. The changed middle (between
 // the common prefix and suffix) becomes replacements where both lists have an element, then
 // removals from the back or additions from the front for the difference in length.
 //
-// Only forward iteration is used: a persistent vector steps to its next element in O(1) but
-// finds an index in O(log n), so one pass over the story stays cheap even for long stories.
+// The shared ends are found without visiting them one by one where the lists share subtrees, so
+// one keystroke in a long story costs the same as in a short one.
 template <class List>
 void diffList(const List& before, const List& after, const Path& prefix, PatchList& forward,
               PatchList& inverse) {
-    // 1. The common prefix.
+    // 1. The common prefix and suffix; the suffix never reaches into the prefix.
     const std::size_t oldSize = before.size();
     const std::size_t newSize = after.size();
     const std::size_t shorter = std::min(oldSize, newSize);
-    auto oldAt = before.begin();
-    auto newAt = after.begin();
-    std::size_t head = 0;
-    while (head < shorter && *oldAt == *newAt) {
-        ++oldAt;
-        ++newAt;
-        ++head;
-    }
+    const std::size_t head = commonPrefix(before, after);
     if (head == oldSize && head == newSize) return;
-    // 2. The common suffix, walking both lists aligned at their ends.
-    const std::size_t window = shorter - head;
-    std::size_t tail = window;
-    auto oldEnd = std::next(oldAt, static_cast<std::ptrdiff_t>(oldSize - head - window));
-    auto newEnd = std::next(newAt, static_cast<std::ptrdiff_t>(newSize - head - window));
-    for (std::size_t k = 0; k < window; ++k, ++oldEnd, ++newEnd) {
-        if (!(*oldEnd == *newEnd)) tail = window - 1 - k;
-    }
-    // 3. The middles, as patches.
+    const std::size_t tail = std::min(commonSuffix(before, after), shorter - head);
+    // 2. The middles, as patches.
     const std::size_t oldMiddle = oldSize - head - tail;
     const std::size_t newMiddle = newSize - head - tail;
-    std::vector<typename List::value_type> olds;
-    std::vector<typename List::value_type> news;
-    for (std::size_t k = 0; k < oldMiddle; ++k, ++oldAt)
-        olds.push_back(*oldAt);
-    for (std::size_t k = 0; k < newMiddle; ++k, ++newAt)
-        news.push_back(*newAt);
     const std::size_t common = std::min(oldMiddle, newMiddle);
     for (std::size_t k = 0; k < common; ++k) {
-        if (olds[k] == news[k]) continue;
-        forward.push_back({PatchOp::Replace, extend(prefix, head + k), news[k]});
-        inverse.push_back({PatchOp::Replace, extend(prefix, head + k), olds[k]});
+        const auto& older = before[head + k];
+        const auto& newer = after[head + k];
+        if (older == newer) continue;
+        forward.push_back({PatchOp::Replace, extend(prefix, head + k), newer});
+        inverse.push_back({PatchOp::Replace, extend(prefix, head + k), older});
     }
     for (std::size_t k = oldMiddle; k > common; --k) {
         forward.push_back({PatchOp::Remove, extend(prefix, head + k - 1), {}});
     }
     for (std::size_t k = common; k < oldMiddle; ++k) {
-        inverse.push_back({PatchOp::Add, extend(prefix, head + k), olds[k]});
+        inverse.push_back({PatchOp::Add, extend(prefix, head + k), before[head + k]});
     }
     for (std::size_t k = common; k < newMiddle; ++k) {
-        forward.push_back({PatchOp::Add, extend(prefix, head + k), news[k]});
+        forward.push_back({PatchOp::Add, extend(prefix, head + k), after[head + k]});
     }
     for (std::size_t k = newMiddle; k > common; --k) {
         inverse.push_back({PatchOp::Remove, extend(prefix, head + k - 1), {}});

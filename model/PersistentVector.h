@@ -295,6 +295,19 @@ public:
         return equalElements(a, b);
     }
 
+    // How many leading elements a and b share (equal under ==). Subtrees both vectors hold by
+    // pointer are skipped whole, so after an edit of one vector the cost follows the edited path
+    // (O(log^2 n) plus the elements of the unshared leaves walked), not the length.
+    friend size_type commonPrefix(const PersistentVector& a,
+                                  const PersistentVector& b) requires std::equality_comparable<T> {
+        return sharedRun(a, b, Direction::Forward);
+    }
+    // How many trailing elements a and b share, found the same way from the ends.
+    friend size_type commonSuffix(const PersistentVector& a,
+                                  const PersistentVector& b) requires std::equality_comparable<T> {
+        return sharedRun(a, b, Direction::Backward);
+    }
+
     // Levels of nodes from the root to the leaves (0 when empty); for diagnostics and tests.
     size_type height() const noexcept { return root_ ? root_->height + 1u : 0; }
 
@@ -368,6 +381,101 @@ private:
         if (!middle) return *this;
         auto [left, right] = splitAt(root_, i);
         return PersistentVector(join(join(std::move(left), std::move(middle)), std::move(right)));
+    }
+
+    enum class Direction { Forward, Backward };
+
+    // A node on the way from the root to one element, with the index of its first element.
+    struct Span {
+        const Node* node = nullptr;
+        size_type start = 0;
+    };
+
+    // The nodes from the root down to the leaf holding element i; returns how many there are.
+    static size_type pathTo(const Node* root, size_type i, Span* out) {
+        size_type count = 0;
+        size_type start = 0;
+        const Node* node = root;
+        while (true) {
+            out[count++] = {node, start};
+            if (node->height == 0) return count;
+            const Branch& branch = asBranch(*node);
+            size_type local = i - start;
+            size_type j = 0;
+            while (j + 1 < branch.count && local >= branch.sizes[j]) {
+                local -= branch.sizes[j];
+                start += branch.sizes[j];
+                ++j;
+            }
+            node = branch.children[j].get();
+        }
+    }
+
+    // The length of the run of equal elements two vectors share at their fronts (Forward) or
+    // their backs (Backward).
+    //
+    // 1. Stand at the next unmatched element of each vector (aligned at the fronts, or at the
+    //    backs) and find the nodes of both paths that begin (or end) exactly there.
+    // 2. A node both paths hold is shared: skip all of its elements.
+    // 3. Otherwise compare elements one by one to the edge of the nearer leaf; a difference
+    //    ends the run.
+    static size_type sharedRun(const PersistentVector& a, const PersistentVector& b,
+                               Direction direction) {
+        const size_type sizeA = a.size();
+        const size_type sizeB = b.size();
+        const size_type limit = std::min(sizeA, sizeB);
+        if (a.root_ == b.root_) return limit;
+        const bool forward = direction == Direction::Forward;
+        Span pathA[kMaxBranchLevels + 1];
+        Span pathB[kMaxBranchLevels + 1];
+        size_type matched = 0;
+        while (matched < limit) {
+            // The element of each vector standing at the edge of the unmatched part.
+            const size_type iA = forward ? matched : sizeA - 1 - matched;
+            const size_type iB = forward ? matched : sizeB - 1 - matched;
+            const size_type depthA = pathTo(a.root_.get(), iA, pathA);
+            const size_type depthB = pathTo(b.root_.get(), iB, pathB);
+            auto atEdge = [&](const Span& span, size_type i) {
+                return forward ? span.start == i : span.start + span.node->size - 1 == i;
+            };
+            // 1-2. The largest node both vectors hold at this edge, if any.
+            const Node* shared = nullptr;
+            for (size_type x = 0; x < depthA && !shared; ++x) {
+                if (!atEdge(pathA[x], iA)) continue;
+                for (size_type y = 0; y < depthB; ++y) {
+                    if (pathB[y].node == pathA[x].node && atEdge(pathB[y], iB)) {
+                        shared = pathA[x].node;
+                        break;
+                    }
+                }
+            }
+            if (shared) {
+                matched = std::min(limit, matched + shared->size);
+                continue;
+            }
+            // 3. Element by element to the nearer leaf edge.
+            const Span& leafA = pathA[depthA - 1];
+            const Span& leafB = pathB[depthB - 1];
+            const T* dataA = asLeaf(*leafA.node).data();
+            const T* dataB = asLeaf(*leafB.node).data();
+            size_type offA = iA - leafA.start;
+            size_type offB = iB - leafB.start;
+            const size_type roomA = forward ? leafA.node->size - offA : offA + 1;
+            const size_type roomB = forward ? leafB.node->size - offB : offB + 1;
+            const size_type steps = std::min({roomA, roomB, limit - matched});
+            for (size_type k = 0; k < steps; ++k) {
+                if (!(dataA[offA] == dataB[offB])) return matched;
+                ++matched;
+                if (forward) {
+                    ++offA;
+                    ++offB;
+                } else {
+                    --offA;
+                    --offB;
+                }
+            }
+        }
+        return matched;
     }
 
     [[noreturn]] static void fail(const std::string& what) {

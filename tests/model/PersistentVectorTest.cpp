@@ -135,6 +135,17 @@ TEST_P(PersistentVectorRandomEdits, MatchStdVectorAndLeaveOldVersionsIntact) {
         ASSERT_EQ(vector.empty(), model.empty());
         ASSERT_TRUE(std::ranges::equal(vector, model));
         ASSERT_TRUE(std::ranges::equal(before, modelBefore));
+        // The shared ends found by skipping shared subtrees equal the element-wise ones.
+        const std::size_t shorter = std::min(model.size(), modelBefore.size());
+        std::size_t head = 0, tail = 0;
+        while (head < shorter && model[head] == modelBefore[head])
+            ++head;
+        while (tail < shorter &&
+               model[model.size() - 1 - tail] == modelBefore[modelBefore.size() - 1 - tail])
+            ++tail;
+        ASSERT_EQ(commonPrefix(before, vector), head);
+        ASSERT_EQ(commonSuffix(before, vector), tail);
+        ASSERT_EQ(commonSuffix(vector, before), tail);
         for (int probe = 0; probe < 4 && !model.empty(); ++probe) {
             const std::size_t i = below(model.size());
             ASSERT_EQ(vector[i], model[i]) << "index " << i;
