@@ -63,7 +63,11 @@ PubStructure readPubStructure(Bytes bytes, PubReport& report, ImportBudget& budg
         structure.shapes.emplace(
             seq, readShapeRecord(chunk, structure.chunks, report, budget, tableTooLargeReported));
     }
-    structure.pages = readPages(structure.chunks, pageOrder, structure.shapes, report);
+    std::optional<PageSizeEmu> pageSize;
+    if (structure.pageWidthEmu && structure.pageHeightEmu) {
+        pageSize = PageSizeEmu{*structure.pageWidthEmu, *structure.pageHeightEmu};
+    }
+    structure.pages = readPages(structure.chunks, pageOrder, structure.shapes, pageSize, report);
     structure.chains = readChains(structure.chunks);
     structure.palette = readPalette(structure.chunks);
     structure.fonts = readFonts(structure.chunks);

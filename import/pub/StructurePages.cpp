@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 
 #include "import/pub/StructureRecords.h"
@@ -43,6 +44,27 @@ bool holdsInlineObjects(const PubPageRecord& page,
     });
 }
 
+// The scratch area's origin lies half a page width left of and half a page height above the
+// origin the document pages share; every Publisher file seen (A4 and US Letter, 2002 to 2010
+// writers) places it exactly there. One EMU of slack absorbs the rounding of odd page sizes.
+bool isScratchOrigin(const PubPageRecord& page, const PubPageRecord& firstPage,
+                     const PageSizeEmu& size) {
+    if (!page.originX || !page.originY || !firstPage.originX || !firstPage.originY) return false;
+    const std::int64_t dx =
+        2 * (std::int64_t{*firstPage.originX} - std::int64_t{*page.originX}) - size.width;
+    const std::int64_t dy =
+        2 * (std::int64_t{*firstPage.originY} - std::int64_t{*page.originY}) - size.height;
+    return std::abs(dx) <= 2 && std::abs(dy) <= 2;
+}
+
+// The kind of an unnamed page that is not a document page.
+PageKind otherPageKind(const PubPageRecord& page,
+                       const std::map<std::uint32_t, PubShapeRecord>& shapes) {
+    if (page.shapes.empty()) return PageKind::Empty;
+    if (holdsInlineObjects(page, shapes)) return PageKind::Inline;
+    return PageKind::Scratch;
+}
+
 } // namespace
 
 const char* pageKindName(PageKind kind) {
@@ -64,11 +86,18 @@ const char* pageKindName(PageKind kind) {
 std::vector<PubPageRecord> readPages(const std::map<std::uint32_t, Chunk>& chunks,
                                      const std::vector<std::uint32_t>& pageOrder,
                                      const std::map<std::uint32_t, PubShapeRecord>& shapes,
+                                     const std::optional<PageSizeEmu>& pageSize,
                                      PubReport& report) {
     // 1. Pages in the document's page order, then the other page chunks in chunk order; a seq
     //    listed twice counts once.
-    // 2. Named pages are masters; with kind values present, unnamed pages that are not document
-    //    pages become empty, inline or scratch pages.
+    // 2. Named pages are masters. With kind values present, kind value 5 marks the candidate
+    //    document pages; without them every unnamed page is a candidate.
+    // 3. The page order ends with the scratch area and the empty pages Publisher creates with
+    //    every publication, several of which carry kind value 5 as well. The scratch area is
+    //    the first unnamed page after the first document page that sits at the scratch origin;
+    //    it and every later page without objects are not document pages. Pages with objects
+    //    after it stay document pages, so nothing that holds objects is lost.
+    // 4. Unnamed pages that are not document pages become empty, inline or scratch pages.
     std::vector<PubPageRecord> pages;
     std::set<std::uint32_t> taken;
     for (std::uint32_t seq : pageOrder) {
@@ -85,23 +114,43 @@ std::vector<PubPageRecord> readPages(const std::map<std::uint32_t, Chunk>& chunk
     const bool kindsKnown = std::any_of(pages.begin(), pages.end(), [](const PubPageRecord& p) {
         return p.kindValue == kKindDocumentPage;
     });
-    for (PubPageRecord& page : pages) {
+    const auto isCandidate = [&](const PubPageRecord& page) {
+        return page.name.empty() && (!kindsKnown || page.kindValue == kKindDocumentPage);
+    };
+
+    std::size_t scratchIndex = pages.size();
+    const auto first = std::find_if(pages.begin(), pages.end(), isCandidate);
+    if (pageSize && first != pages.end()) {
+        for (auto it = std::next(first); it != pages.end(); ++it) {
+            if (it->name.empty() && isScratchOrigin(*it, *first, *pageSize)) {
+                scratchIndex = static_cast<std::size_t>(it - pages.begin());
+                break;
+            }
+        }
+    }
+
+    for (std::size_t index = 0; index < pages.size(); ++index) {
+        PubPageRecord& page = pages[index];
         if (!page.name.empty()) {
             page.kind = PageKind::Master;
-        } else if (!kindsKnown || page.kindValue == kKindDocumentPage) {
-            page.kind = PageKind::Page;
-        } else if (page.shapes.empty()) {
+        } else if (index == scratchIndex) {
+            page.kind = otherPageKind(page, shapes);
+        } else if (index > scratchIndex && page.shapes.empty()) {
             page.kind = PageKind::Empty;
-        } else if (holdsInlineObjects(page, shapes)) {
-            page.kind = PageKind::Inline;
+        } else if (isCandidate(page)) {
+            page.kind = PageKind::Page;
         } else {
-            page.kind = PageKind::Scratch;
+            page.kind = otherPageKind(page, shapes);
         }
     }
     if (!kindsKnown && !pages.empty()) {
         report.add(ReportSeverity::Approx, "page.kind.heuristic",
-                   "Page types could not be identified exactly; every non-master page was "
-                   "imported.");
+                   scratchIndex < pages.size()
+                       ? "Page types could not be identified exactly; every non-master page "
+                         "before the scratch area, and every later one with objects, was "
+                         "imported."
+                       : "Page types could not be identified exactly; every non-master page was "
+                         "imported.");
     }
     return pages;
 }

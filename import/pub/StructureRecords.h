@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "import/pub/ImportBudget.h"
@@ -31,11 +32,19 @@ std::optional<PubTable> readTable(const Chunk& chunk, const std::map<std::uint32
                                   PubReport& report, ImportBudget& budget,
                                   bool& tableTooLargeReported);
 
+// The page size of the document chunk.
+struct PageSizeEmu {
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+};
+
 // The page records: pages in `pageOrder` first, then the other page chunks; then the kinds.
+// The scratch area (found by its origin, which needs `pageSize`) and the pages without objects
+// after it in the page order are never document pages.
 std::vector<PubPageRecord> readPages(const std::map<std::uint32_t, Chunk>& chunks,
                                      const std::vector<std::uint32_t>& pageOrder,
                                      const std::map<std::uint32_t, PubShapeRecord>& shapes,
-                                     PubReport& report);
+                                     const std::optional<PageSizeEmu>& pageSize, PubReport& report);
 
 std::map<std::uint32_t, std::vector<std::uint32_t>>
 readChains(const std::map<std::uint32_t, Chunk>& chunks);

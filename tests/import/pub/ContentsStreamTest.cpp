@@ -198,6 +198,92 @@ TEST(ContentsStream, WithoutDocumentPageKindsEveryUnnamedPageIsAPage) {
     EXPECT_EQ(codes(r->report), std::vector<std::string>{"page.kind.heuristic"});
 }
 
+// Publisher lists the scratch area and a few empty pages after the document pages in the page
+// order, several with the document page kind value. The scratch area sits half a page left of
+// and above the document pages; it and the empty pages after it are not document pages.
+TEST(ContentsStream, ScratchAreaAndTheEmptyPagesAfterItAreNotDocumentPages) {
+    constexpr std::uint32_t kWidth = 7560000;
+    constexpr std::uint32_t kHeight = 10692000;
+    constexpr std::uint32_t kOriginX = 22858575;
+    constexpr std::uint32_t kOriginY = 22852950;
+    const auto origin = [](std::uint32_t x, std::uint32_t y) {
+        return block(5, 0x88, {num(1, x), num(2, y)});
+    };
+    const auto page = [&](std::uint32_t kind, std::vector<std::uint32_t> shapes,
+                          ByteVector at) -> ChunkSpec {
+        return {kChunkPage, {seqList(2, shapes), at, num(16, kind), num(13, 1, 0x68)}};
+    };
+    struct Case {
+        const char* name;
+        std::uint32_t kind;
+        ByteVector scratchOrigin;
+        std::vector<std::uint32_t> scratchShapes;
+        std::vector<PageKind> kinds; // of seqs 1..7 in page order
+        std::vector<std::string> codes;
+    };
+    const ByteVector home = origin(kOriginX, kOriginY);
+    const ByteVector scratch = origin(kOriginX - kWidth / 2, kOriginY - kHeight / 2);
+    const ByteVector nextSpread = origin(kOriginX + kWidth, kOriginY);
+    using enum PageKind;
+    const std::vector<Case> cases = {
+        {"document kind values",
+         5,
+         scratch,
+         {},
+         {Master, Page, Page, Empty, Empty, Empty, Page},
+         {}},
+        {"objects on the scratch area",
+         5,
+         scratch,
+         {9},
+         {Master, Page, Page, Scratch, Empty, Empty, Page},
+         {}},
+        {"no kind values",
+         0,
+         scratch,
+         {},
+         {Master, Page, Page, Empty, Empty, Empty, Page},
+         {"page.kind.heuristic"}},
+        {"no scratch origin: every page is kept",
+         5,
+         nextSpread,
+         {},
+         {Master, Page, Page, Page, Page, Page, Page},
+         {}},
+    };
+    for (const Case& c : cases) {
+        const ByteVector bytes = buildContents({
+            /* 0 */ {kChunkDocument,
+                     {block(18, 0x88, {num(1, kWidth), num(2, kHeight)}),
+                      seqList(2, {1, 2, 3, 4, 5, 6, 7})}},
+            /* 1 */ {kChunkPage, {text(14, u"A"), home, num(16, 3)}},
+            /* 2 */ page(c.kind, {8}, home),
+            /* 3 */ page(c.kind, {}, home),
+            /* 4 */ page(c.kind, c.scratchShapes, c.scratchOrigin),
+            /* 5 */ page(c.kind, {}, home),
+            /* 6 */ page(c.kind, {}, home),
+            /* 7 */ page(c.kind, {10}, home),
+            /* 8 */ {kChunkShape, {num(170, 1000), num(171, 1000)}},
+            /* 9 */ {kChunkShape, {num(170, 1000), num(171, 1000)}},
+            /* 10 */ {kChunkShape, {num(170, 1000), num(171, 1000)}},
+        });
+        const auto r = read(bytes);
+        std::vector<PageKind> kinds;
+        for (const PubPageRecord& p : r->structure.pages)
+            kinds.push_back(p.kind);
+        EXPECT_EQ(kinds, c.kinds) << c.name;
+        EXPECT_EQ(codes(r->report), c.codes) << c.name;
+    }
+    // Without kind values the report says which pages were left out.
+    const auto r = read(buildContents({
+        {kChunkDocument, {block(18, 0x88, {num(1, kWidth), num(2, kHeight)}), seqList(2, {1, 2})}},
+        page(0, {}, home),
+        page(0, {}, scratch),
+    }));
+    ASSERT_EQ(r->report.entries().size(), 1u);
+    EXPECT_NE(r->report.entries()[0].message.find("scratch area"), std::string::npos);
+}
+
 TEST(ContentsStream, DamageIsReportedAndTheReadablePartKept) {
     struct Case {
         const char* name;
@@ -283,6 +369,10 @@ TEST_P(PubCorpusStructure, GivesPagesPageSizeAndChains) {
     for (const auto& p : s.pages) {
         pages += p.kind == PageKind::Page;
         masters += p.kind == PageKind::Master;
+        // Only pages without objects are ever left out.
+        if (!p.shapes.empty()) {
+            EXPECT_NE(p.kind, PageKind::Empty) << p.seq;
+        }
     }
     EXPECT_EQ(pages, c.documentPages);
     EXPECT_EQ(masters, c.masters);
@@ -298,33 +388,35 @@ TEST_P(PubCorpusStructure, GivesPagesPageSizeAndChains) {
     EXPECT_FALSE(report.has("contents.damaged"));
 }
 
-// A4 is 7560000 × 10692000 EMU, US Letter 7772400 × 10058400.
+// A4 is 7560000 × 10692000 EMU, US Letter 7772400 × 10058400. Every file's page order ends with
+// the scratch area and three or four empty pages; the document pages are the ones before them
+// (Sample*.pub: two, as the extracted text beside them shows; metadata.pub: one blank page).
 INSTANTIATE_TEST_SUITE_P(
     Corpus, PubCorpusStructure,
     ::testing::Values(
-        CorpusStructure{"apache-poi/51318.pub", 4, 7772400, 10058400, 1, 2, 1},
-        CorpusStructure{"apache-poi/LinkAt0And10.pub", 5, 7560000, 10692000, 1, 1, 1},
-        CorpusStructure{"apache-poi/LinkAt10.pub", 5, 7560000, 10692000, 1, 1, 1},
-        CorpusStructure{"apache-poi/LinkAt10And20And30.pub", 5, 7560000, 10692000, 1, 1, 1},
-        CorpusStructure{"apache-poi/LinkAt10And20And30And40.pub", 5, 7560000, 10692000, 1, 1, 1},
-        CorpusStructure{"apache-poi/LinkAt10Longer.pub", 5, 7560000, 10692000, 1, 1, 1},
-        CorpusStructure{"apache-poi/LinkAt20.pub", 5, 7560000, 10692000, 1, 1, 1},
-        CorpusStructure{"apache-poi/Sample.pub", 6, 7560000, 10692000, 1, 5, 2},
-        CorpusStructure{"apache-poi/Sample2.pub", 6, 7560000, 10692000, 1, 5, 2},
-        CorpusStructure{"apache-poi/Sample3.pub", 6, 7560000, 10692000, 1, 5, 2},
-        CorpusStructure{"apache-poi/Sample3_2010.pub", 6, 7560000, 10692000, 1, 5, 2},
-        CorpusStructure{"apache-poi/Sample4.pub", 6, 7560000, 10692000, 1, 5, 2},
-        CorpusStructure{"apache-poi/Sample4_2010.pub", 6, 7560000, 10692000, 1, 5, 2},
-        CorpusStructure{"apache-poi/Sample_2010.pub", 6, 7560000, 10692000, 1, 5, 2},
-        CorpusStructure{"apache-poi/Simple.pub", 5, 7560000, 10692000, 1, 2, 1},
-        CorpusStructure{"libmspub-test/10.0/tables.pub", 4, 7772400, 10058400, 1, 0, 1},
-        CorpusStructure{"libmspub-test/11.0/metadata.pub", 4, 7772400, 10058400, 1, 0, 0},
-        CorpusStructure{"libmspub-test/11.0/tables.pub", 4, 7772400, 10058400, 1, 0, 1},
-        CorpusStructure{"libmspub-test/12.0/REG-TXT1-pub97-to-pub2007-with-pub2007.pub", 4, 7772400,
+        CorpusStructure{"apache-poi/51318.pub", 1, 7772400, 10058400, 1, 2, 1},
+        CorpusStructure{"apache-poi/LinkAt0And10.pub", 1, 7560000, 10692000, 1, 1, 1},
+        CorpusStructure{"apache-poi/LinkAt10.pub", 1, 7560000, 10692000, 1, 1, 1},
+        CorpusStructure{"apache-poi/LinkAt10And20And30.pub", 1, 7560000, 10692000, 1, 1, 1},
+        CorpusStructure{"apache-poi/LinkAt10And20And30And40.pub", 1, 7560000, 10692000, 1, 1, 1},
+        CorpusStructure{"apache-poi/LinkAt10Longer.pub", 1, 7560000, 10692000, 1, 1, 1},
+        CorpusStructure{"apache-poi/LinkAt20.pub", 1, 7560000, 10692000, 1, 1, 1},
+        CorpusStructure{"apache-poi/Sample.pub", 2, 7560000, 10692000, 1, 5, 2},
+        CorpusStructure{"apache-poi/Sample2.pub", 2, 7560000, 10692000, 1, 5, 2},
+        CorpusStructure{"apache-poi/Sample3.pub", 2, 7560000, 10692000, 1, 5, 2},
+        CorpusStructure{"apache-poi/Sample3_2010.pub", 2, 7560000, 10692000, 1, 5, 2},
+        CorpusStructure{"apache-poi/Sample4.pub", 2, 7560000, 10692000, 1, 5, 2},
+        CorpusStructure{"apache-poi/Sample4_2010.pub", 2, 7560000, 10692000, 1, 5, 2},
+        CorpusStructure{"apache-poi/Sample_2010.pub", 2, 7560000, 10692000, 1, 5, 2},
+        CorpusStructure{"apache-poi/Simple.pub", 1, 7560000, 10692000, 1, 2, 1},
+        CorpusStructure{"libmspub-test/10.0/tables.pub", 1, 7772400, 10058400, 1, 0, 1},
+        CorpusStructure{"libmspub-test/11.0/metadata.pub", 1, 7772400, 10058400, 1, 0, 0},
+        CorpusStructure{"libmspub-test/11.0/tables.pub", 1, 7772400, 10058400, 1, 0, 1},
+        CorpusStructure{"libmspub-test/12.0/REG-TXT1-pub97-to-pub2007-with-pub2007.pub", 1, 7772400,
                         10058400, 1, 1, 3},
-        CorpusStructure{"libmspub-test/12.0/fonts.pub", 5, 7560000, 10692000, 1, 1, 1},
-        CorpusStructure{"libmspub-test/14.0/REG-TXT1-pub2010.pub", 4, 7772400, 10058400, 1, 1, 3},
-        CorpusStructure{"libmspub-test/14.0/metadata.pub", 4, 7772400, 10058400, 1, 0, 0}));
+        CorpusStructure{"libmspub-test/12.0/fonts.pub", 1, 7560000, 10692000, 1, 1, 1},
+        CorpusStructure{"libmspub-test/14.0/REG-TXT1-pub2010.pub", 1, 7772400, 10058400, 1, 1, 3},
+        CorpusStructure{"libmspub-test/14.0/metadata.pub", 1, 7772400, 10058400, 1, 0, 0}));
 
 // Files the importer must refuse, each with its message and kind.
 struct CorpusRefusal {

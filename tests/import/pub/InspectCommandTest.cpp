@@ -32,7 +32,7 @@ std::string corpus(const char* relative) {
 } // namespace
 
 TEST(InspectCommand, PrintsStreamsAndStructureOfAPublisherFile) {
-    // apache-poi/Sample.pub: A4, one master, two text boxes on the first page.
+    // apache-poi/Sample.pub: A4, one master, two pages, two text boxes on the first page.
     const InspectRun run = inspect(corpus("apache-poi/Sample.pub"));
     ASSERT_EQ(run.status, 0) << run.err;
     const Json json = pagora::model::parseJson(run.out);
@@ -48,6 +48,7 @@ TEST(InspectCommand, PrintsStreamsAndStructureOfAPublisherFile) {
     EXPECT_EQ(pub["version"], "2002+");
     EXPECT_EQ(pub["pageSize"]["width"], 595.28);
     EXPECT_EQ(pub["pageSize"]["height"], 841.89);
+    EXPECT_EQ(pub["pageCount"], 2) << "the scratch area and the empty pages after it are left out";
     EXPECT_EQ(pub["masters"].size(), 1u);
     EXPECT_EQ(pub["masters"][0]["name"], "A");
     EXPECT_EQ(pub["textChains"].size(), 5u);
