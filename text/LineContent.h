@@ -1,0 +1,88 @@
+#pragma once
+// The glyphs of one line: the prepared paragraph's segments clipped to the line, cut where the
+// embedding level changes and where trailing white space begins, reshaped only where a cut falls
+// inside a cluster the shaper marked unsafe to break, with the hyphen glyph of a hyphenated line
+// and the line's metrics. Line assembly positions these pieces; it never shapes.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "text/HbFontRegistry.h"
+#include "text/PreparedParagraph.h"
+
+namespace pagora::text {
+
+// Whether a line ends at a hyphen break and shows the hyphen glyph.
+enum class LineHyphen { No, Yes };
+
+// A stretch of one segment inside a line, at one embedding level.
+struct LinePiece {
+    std::size_t seg = 0; // index into the paragraph's segments
+    int start = 0;
+    int end = 0;
+    int level = 0; // after the line-end resets of trailing white space and tabs
+    ClusterKind kind = ClusterKind::Text;
+    std::vector<ShapedGlyph> glyphs; // visual order; none for tab and break pieces
+    double width = 0;                // sum of the glyph advances, hyphen included
+};
+
+// The content of line [start, end) of a paragraph.
+struct LineContent {
+    int start = 0;
+    int textStart = 0; // start, or the drop cap's end on the first line of a drop-cap paragraph
+    int end = 0;
+    bool hyphenated = false;
+    std::vector<LinePiece> pieces; // logical order
+    double ascent = 0;
+    double descent = 0;
+    double lineGap = 0;
+    // The line's last character when it is LINE_BREAK, COLUMN_BREAK or FRAME_BREAK.
+    std::optional<char16_t> breakChar;
+};
+
+// Builds the content of line [start, end) (clamped to the paragraph). Steps: skip the drop cap,
+// reset trailing white space and tabs to the base level, cut the segments into pieces at level
+// changes and where the trailing white space starts (cuts moved forward to grapheme boundaries),
+// take or reshape each piece's glyphs, append the hyphen, take the pieces' largest metrics (the
+// paragraph's nominal metrics for a line without any). Never throws on user text.
+LineContent buildLineContent(const HbFontRegistry& registry, const PreparedParagraph& paragraph,
+                             int start, int end, LineHyphen hyphen);
+
+// Line contents by paragraph key, start, end and hyphen flag, kept while they are used: an entry
+// not used in the current or the previous generation is dropped by sweep(). Paragraphs without a
+// key are built every time. Lives on the interface thread.
+class LineContentCache {
+public:
+    // An entry survives this many sweeps without being used; the layout sweeps once per pass.
+    static constexpr std::uint64_t maxIdleGenerations = 2;
+
+    // The cached content for the line, built now on a miss.
+    std::shared_ptr<const LineContent> get(const HbFontRegistry& registry,
+                                           const PreparedParagraph& paragraph, int start, int end,
+                                           LineHyphen hyphen);
+
+    // Drops entries idle for maxIdleGenerations generations, then starts a new generation and
+    // resets the hit and miss counters.
+    void sweep();
+    void clear();
+    std::size_t size() const { return entries_.size(); }
+    std::size_t hits() const { return hits_; }
+    std::size_t misses() const { return misses_; }
+
+private:
+    struct Entry {
+        std::shared_ptr<const LineContent> value;
+        std::uint64_t generation = 0;
+    };
+    std::unordered_map<std::string, Entry> entries_;
+    std::uint64_t generation_ = 0;
+    std::size_t hits_ = 0;
+    std::size_t misses_ = 0;
+};
+
+} // namespace pagora::text
