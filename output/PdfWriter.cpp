@@ -1,0 +1,152 @@
+#include "output/PdfWriter.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include <zlib.h>
+
+namespace pagora::output {
+
+PdfDict infoDictionary(const DocumentInfo& info) {
+    PdfDict dict;
+    auto text = [&dict](const char* key, const std::optional<std::string>& value) {
+        if (value) dict.set(key, str(*value));
+    };
+    text("Title", info.title);
+    text("Author", info.author);
+    text("Subject", info.subject);
+    text("Creator", info.creator);
+    text("Producer", info.producer);
+    text("CreationDate", info.creationDate);
+    text("ModDate", info.modDate);
+    return dict;
+}
+
+std::vector<std::uint8_t> deflateBytes(std::span<const std::uint8_t> data, int level) {
+    z_stream zs{};
+    if (deflateInit(&zs, level) != Z_OK) throw std::runtime_error("zlib: deflateInit failed");
+    std::vector<std::uint8_t> out(deflateBound(&zs, static_cast<uLong>(data.size())));
+    zs.next_in = const_cast<Bytef*>(data.data());
+    zs.avail_in = static_cast<uInt>(data.size());
+    zs.next_out = out.data();
+    zs.avail_out = static_cast<uInt>(out.size());
+    const int status = deflate(&zs, Z_FINISH);
+    const auto written = zs.total_out;
+    deflateEnd(&zs);
+    if (status != Z_STREAM_END) throw std::runtime_error("zlib: deflate failed");
+    out.resize(written);
+    return out;
+}
+
+PdfRef PdfWriter::alloc() {
+    objects_.emplace_back();
+    return PdfRef{static_cast<int>(objects_.size())};
+}
+
+PdfWriter::Object& PdfWriter::slot(PdfRef ref) {
+    if (ref.number < 1 || ref.number > static_cast<int>(objects_.size()))
+        throw std::out_of_range("PDF object " + std::to_string(ref.number) + " was not allocated");
+    return objects_[static_cast<std::size_t>(ref.number - 1)];
+}
+
+PdfRef PdfWriter::set(PdfRef ref, PdfValue value) {
+    Object& object = slot(ref);
+    object.isSet = true;
+    object.text = serialize(value);
+    object.stream.reset();
+    return ref;
+}
+
+PdfRef PdfWriter::setStream(PdfRef ref, PdfDict dict, std::span<const std::uint8_t> data,
+                            StreamCompression compression) {
+    // Short streams gain nothing from Flate (its header and checksum alone take 6 bytes).
+    constexpr std::size_t kMinCompressedLength = 33;
+    Object& object = slot(ref);
+    std::vector<std::uint8_t> bytes;
+    if (compression == StreamCompression::Auto && !dict.has("Filter") &&
+        data.size() >= kMinCompressedLength) {
+        bytes = deflateBytes(data, 6);
+        dict.set("Filter", name("FlateDecode"));
+    } else {
+        bytes.assign(data.begin(), data.end());
+    }
+    dict.set("Length", bytes.size());
+    object.isSet = true;
+    object.text = serialize(dict);
+    object.stream = std::move(bytes);
+    return ref;
+}
+
+PdfRef PdfWriter::setStream(PdfRef ref, PdfDict dict, std::string_view data,
+                            StreamCompression compression) {
+    return setStream(ref, std::move(dict),
+                     std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()),
+                     compression);
+}
+
+std::vector<std::uint8_t> PdfWriter::finish(PdfRef root, std::optional<PdfRef> info) const {
+    // 1. Header with a comment of four high bytes marking the file as binary.
+    // 2. Objects in number order, remembering their offsets.
+    // 3. The document ID: the content hash of everything written so far.
+    // 4. Cross-reference table with one 20-byte entry per object.
+    // 5. Trailer, startxref and end marker.
+    std::size_t total = 64;
+    for (const Object& object : objects_)
+        total += object.text.size() + 64 + (object.stream ? object.stream->size() : 0);
+    total += objects_.size() * 20 + 256;
+    std::vector<std::uint8_t> out;
+    out.reserve(total);
+    auto append = [&out](std::string_view text) {
+        out.insert(out.end(), text.begin(), text.end());
+    };
+
+    append("%PDF-1.7\n%");
+    out.insert(out.end(), {0xE2, 0xE3, 0xCF, 0xD3});
+    append("\n");
+
+    std::vector<std::size_t> offsets;
+    offsets.reserve(objects_.size());
+    for (std::size_t i = 0; i < objects_.size(); ++i) {
+        const Object& object = objects_[i];
+        offsets.push_back(out.size());
+        append(std::to_string(i + 1));
+        append(" 0 obj\n");
+        if (!object.isSet) {
+            append("null\nendobj\n");
+            continue;
+        }
+        append(object.text);
+        append("\n");
+        if (object.stream) {
+            append("stream\n");
+            out.insert(out.end(), object.stream->begin(), object.stream->end());
+            append("\nendstream\n");
+        }
+        append("endobj\n");
+    }
+
+    const std::string id = hexLower(hash128(out));
+
+    const std::size_t xrefOffset = out.size();
+    append("xref\n0 ");
+    append(std::to_string(objects_.size() + 1));
+    append("\n0000000000 65535 f \n");
+    char entry[32];
+    for (std::size_t offset : offsets) {
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+        append(entry);
+    }
+    PdfDict trailer;
+    trailer.set("Size", objects_.size() + 1);
+    trailer.set("Root", root);
+    if (info) trailer.set("Info", *info);
+    trailer.set("ID", array({raw("<" + id + ">"), raw("<" + id + ">")}));
+    append("trailer\n");
+    append(serialize(trailer));
+    append("\nstartxref\n");
+    append(std::to_string(xrefOffset));
+    append("\n%%EOF\n");
+    return out;
+}
+
+} // namespace pagora::output

@@ -1,0 +1,93 @@
+#include "output/ScenePdf.h"
+
+#include <algorithm>
+
+namespace pagora::output {
+
+namespace {
+
+PdfDict linkAnnotation(const LinkArea& link) {
+    double minX = link.corners[0].x, maxX = minX, minY = link.corners[0].y, maxY = minY;
+    for (const model::Point& p : link.corners) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    PdfArray rect;
+    for (double v : {minX, minY, maxX, maxY})
+        rect.items.emplace_back(raw(num(v, 3)));
+    PdfArray quad;
+    for (int i = 3; i >= 0; --i) {
+        quad.items.emplace_back(raw(num(link.corners[static_cast<std::size_t>(i)].x, 3)));
+        quad.items.emplace_back(raw(num(link.corners[static_cast<std::size_t>(i)].y, 3)));
+    }
+    return PdfDict{{"Type", name("Annot")},
+                   {"Subtype", name("Link")},
+                   {"Rect", rect},
+                   {"QuadPoints", quad},
+                   {"Border", array({0, 0, 0})},
+                   {"A", PdfDict{{"S", name("URI")}, {"URI", str(link.url)}}}};
+}
+
+} // namespace
+
+ScenePdfResult writeScenePdf(const std::vector<PageScene>& scenes,
+                             const text::HbFontRegistry& registry, const AssetLookup& assets,
+                             const ScenePdfOptions& options) {
+    // 1. Reserve the catalog and the page tree.
+    // 2. One page per scene: content in the flipped page space, resources, link annotations.
+    // 3. Fonts after all pages, when every glyph is known; then info and catalog.
+    PdfWriter writer;
+    const PdfRef catalog = writer.alloc();
+    const PdfRef pageTree = writer.alloc();
+    FontEmbedder fonts(writer, registry, options.subsetting);
+    ImageEmbedder images(writer);
+    PdfPainter painter(writer, fonts, images, assets);
+
+    PdfArray kids;
+    for (const PageScene& scene : scenes) {
+        const model::Matrix pageTransform{1, 0, 0, -1, 0, scene.height};
+        ContentStream content;
+        ResourceSet resources;
+        content.save();
+        content.cm(pageTransform);
+        painter.paint(content, resources, scene.nodes, pageTransform);
+        content.restore();
+        const PdfRef contents = writer.addStream(PdfDict{}, content.toString());
+        const double box[] = {0, 0, scene.width, scene.height};
+        PdfDict page{{"Type", name("Page")},
+                     {"Parent", pageTree},
+                     {"MediaBox", numbers(box)},
+                     {"Resources", resources.toDict()},
+                     {"Contents", contents}};
+        const auto links = painter.takeLinks();
+        if (!links.empty()) {
+            PdfArray annots;
+            for (const LinkArea& link : links)
+                annots.items.emplace_back(writer.add(linkAnnotation(link)));
+            page.set("Annots", annots);
+        }
+        kids.items.emplace_back(writer.add(page));
+    }
+    writer.set(pageTree,
+               PdfDict{{"Type", name("Pages")}, {"Kids", kids}, {"Count", scenes.size()}});
+    fonts.finish();
+    const PdfRef info = writer.add(infoDictionary(options.info));
+    PdfDict catalogDict{{"Type", name("Catalog")}, {"Pages", pageTree}};
+    if (!options.language.empty()) catalogDict.set("Lang", str(options.language));
+    if (options.info.title)
+        catalogDict.set("ViewerPreferences", PdfDict{{"DisplayDocTitle", true}});
+    writer.set(catalog, catalogDict);
+
+    ScenePdfResult result;
+    result.warnings = fonts.warnings();
+    result.warnings.insert(result.warnings.end(), images.warnings().begin(),
+                           images.warnings().end());
+    result.warnings.insert(result.warnings.end(), painter.warnings().begin(),
+                           painter.warnings().end());
+    result.bytes = writer.finish(catalog, info);
+    return result;
+}
+
+} // namespace pagora::output
