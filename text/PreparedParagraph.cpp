@@ -4,8 +4,11 @@
 
 #include <unicode/dcfmtsym.h>
 #include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
 
 #include "model/Utf.h"
+#include "text/Hyphenator.h"
 
 namespace pagora::text {
 
@@ -65,6 +68,45 @@ int dropCapExtent(const model::ParagraphAttributes& props, std::u16string_view t
         if (c == TAB || c == COLUMN_BREAK || c == FRAME_BREAK || c == LINE_BREAK) return 0;
     }
     return static_cast<int>(g);
+}
+
+// Letters and combining marks: what hyphenation counts as part of a word.
+bool isWordCodePoint(UChar32 c) {
+    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK)) != 0;
+}
+
+// The hyphenation positions of the runs whose language has patterns, each run widened to whole
+// words, after the drop cap.
+std::vector<int> hyphenPositions(std::u16string_view text, const std::vector<ItemizeRun>& runs,
+                                 const std::vector<model::Run>& sourceRuns, int dropCapEnd) {
+    std::vector<int> positions;
+    const auto* units = reinterpret_cast<const UChar*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const ItemizeRun& run = runs[r];
+        if (run.start >= run.end || sourceRuns[r].field || !hasHyphenation(run.chars->lang))
+            continue;
+        int32_t from = run.start;
+        while (from > 0) {
+            int32_t at = from;
+            UChar32 c;
+            U16_PREV(units, 0, at, c);
+            if (!isWordCodePoint(c)) break;
+            from = at;
+        }
+        int32_t to = run.end;
+        while (to < length) {
+            int32_t at = to;
+            UChar32 c;
+            U16_NEXT(units, at, length, c);
+            if (!isWordCodePoint(c)) break;
+            to = at;
+        }
+        for (const std::size_t p : hyphenationPoints(text, static_cast<std::size_t>(from),
+                                                     static_cast<std::size_t>(to), run.chars->lang))
+            if (static_cast<int>(p) > dropCapEnd) positions.push_back(static_cast<int>(p));
+    }
+    return positions;
 }
 
 } // namespace
@@ -129,7 +171,8 @@ PreparedParagraph prepareParagraph(const HbFontRegistry& registry, const Paragra
     // 3. Drop cap extent.
     // 4. Itemize (scripts, faces with fallback) into segments.
     // 5. Drop cap size, then shape every segment; fill advances and prefix sums.
-    // 6. Drop cap record and decimal separator.
+    // 6. Hyphenation positions and break opportunities, without those inside the drop cap.
+    // 7. Drop cap record and decimal separator.
     PreparedParagraph p;
     p.key = input.key;
     p.props = input.props;
@@ -159,7 +202,10 @@ PreparedParagraph prepareParagraph(const HbFontRegistry& registry, const Paragra
     p.adv.assign(static_cast<std::size_t>(p.len), 0.0);
     p.prefix.assign(static_cast<std::size_t>(p.len) + 1, 0.0);
     p.decimalSep = decimalSeparator(p.baseChar.lang);
-    if (!registry.hasFaces()) return p;
+    if (!registry.hasFaces()) {
+        p.breaks = breakOpportunities(p.text, p.baseChar.lang, {});
+        return p;
+    }
 
     const ResolvedFace base =
         resolveFace(registry, p.baseChar.fontFamily, p.baseChar.fontWeight, p.baseChar.fontStyle);
@@ -200,6 +246,15 @@ PreparedParagraph prepareParagraph(const HbFontRegistry& registry, const Paragra
     for (int i = 0; i < p.len; ++i)
         p.prefix[static_cast<std::size_t>(i) + 1] =
             p.prefix[static_cast<std::size_t>(i)] + p.adv[static_cast<std::size_t>(i)];
+
+    const std::vector<int> hyphens = p.props.hyphenate
+                                         ? hyphenPositions(p.text, runs, input.paragraph->runs, g)
+                                         : std::vector<int>{};
+    p.breaks = breakOpportunities(p.text, p.baseChar.lang, hyphens);
+    if (g > 0)
+        std::erase_if(p.breaks, [&](const BreakOpportunity& o) {
+            return o.pos >= 1 && o.pos <= g && o.pos != p.len;
+        });
 
     if (g > 0) {
         PreparedDropCap cap;

@@ -14,6 +14,7 @@
 #include "model/Attributes.h"
 #include "model/Story.h"
 #include "text/HbFontRegistry.h"
+#include "text/LineBreaks.h"
 #include "text/Shape.h"
 
 namespace pagora::text {
@@ -55,12 +56,12 @@ struct PreparedParagraph {
     model::ParagraphAttributes props;
     model::CharacterAttributes baseChar;
     int baseLevel = 0;
-    std::vector<std::uint8_t> levels;    // one per code unit
-    std::vector<bool> graphemes;         // len + 1 flags
-    std::vector<ShapedSegment> segments; // logical order
-    std::vector<double> adv;             // advance per offset
-    std::vector<double> prefix;          // len + 1 prefix sums of adv
-    std::vector<int> breaks;             // break opportunities, filled by line breaking
+    std::vector<std::uint8_t> levels;     // one per code unit
+    std::vector<bool> graphemes;          // len + 1 flags
+    std::vector<ShapedSegment> segments;  // logical order
+    std::vector<double> adv;              // advance per offset
+    std::vector<double> prefix;           // len + 1 prefix sums of adv
+    std::vector<BreakOpportunity> breaks; // sorted by position; the last is {len, required}
     bool hasTabs = false;
     NominalMetrics nominal;
     double pitch = 0;

@@ -1,0 +1,273 @@
+// The optimal composer: boxes, glue and penalties with Knuth and Plass's total-fit line breaking.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "text/Compose.h"
+
+namespace pagora::text {
+
+namespace {
+
+enum class ItemType : std::uint8_t { Box, Glue, Penalty };
+
+struct ComposerItem {
+    ItemType type = ItemType::Box;
+    bool flagged = false;
+    int pos = 0; // the break position the item belongs to
+    double width = 0;
+    double stretch = 0;
+    double shrink = 0;
+    double penalty = 0;
+};
+
+// Penalties of TeX's model: an infinite penalty forbids a break, its negation forces one.
+constexpr double kInfinitePenalty = 10000;
+// The cost of breaking at a hyphen, as TeX's \hyphenpenalty.
+constexpr double kHyphenPenalty = 50;
+// Added to each line's badness before squaring, as TeX's \linepenalty: fewer lines are better.
+constexpr double kLinePenalty = 10;
+// Two hyphenated lines in a row, and neighbouring lines of distant fitness classes, look bad;
+// these surcharges are the composer's equivalents of \doublehyphendemerits and \adjdemerits.
+constexpr double kDoubleHyphenDemerits = 3000;
+constexpr double kFitnessDemerits = 100;
+// The glue that fills a paragraph's last line: so stretchable that any line may end there.
+constexpr double kFillStretch = 1'000'000;
+// Stretch of a break without a space (after a dash, between ideographs) when justifying, as a
+// fraction of the base font size, so such lines can still be justified a little.
+constexpr double kBreakStretchFactor = 0.1;
+// Extra stretch per line of ragged text, in base font sizes: a ragged line may end this far from
+// the edge before it counts as loose.
+constexpr double kRaggedStretchFactor = 3;
+
+struct Totals {
+    double width = 0;
+    double stretch = 0;
+    double shrink = 0;
+};
+
+struct Node {
+    int index = -1; // the item the line ends at; -1 for the paragraph start
+    int line = 0;   // lines before this break
+    int fitness = 1;
+    Totals totals;
+    double demerits = 0;
+    bool hyphenated = false;
+    int previous = -1; // node index in the pool
+};
+
+bool isWhiteSpaceAt(const PreparedParagraph& p, int i) {
+    return isWhiteSpace(p.text[static_cast<std::size_t>(i)]);
+}
+
+std::vector<ComposerItem> buildItems(const PreparedParagraph& p, int start,
+                                     const OptimalOptions& options) {
+    std::vector<ComposerItem> items;
+    const double fontSize = p.baseChar.fontSize;
+    const auto first =
+        std::upper_bound(p.breaks.begin(), p.breaks.end(), start,
+                         [](int value, const BreakOpportunity& o) { return value < o.pos; });
+    items.reserve(static_cast<std::size_t>(p.breaks.end() - first) * 2 + 3);
+    int u = start;
+    for (auto it = first; it != p.breaks.end(); ++it) {
+        const int pos = std::min(it->pos, p.len);
+        int e = pos;
+        while (e > u && isWhiteSpaceAt(p, e - 1))
+            --e;
+        const double boxWidth = p.width(u, e);
+        if (boxWidth > 0 || e > u) items.push_back({ItemType::Box, false, pos, boxWidth, 0, 0, 0});
+        const double space = p.width(e, pos);
+        if (it->required) {
+            items.push_back({ItemType::Penalty, false, pos, 0, 0, 0, kInfinitePenalty});
+            items.push_back({ItemType::Glue, false, pos, 0, kFillStretch, 0, 0});
+            items.push_back({ItemType::Penalty, false, pos, 0, 0, 0, -kInfinitePenalty});
+        } else if (it->hyphen) {
+            const double hyphen = options.hyphenWidth ? options.hyphenWidth(pos) : 0;
+            items.push_back({ItemType::Penalty, true, pos, hyphen, 0, 0, kHyphenPenalty});
+        } else if (space > 0) {
+            items.push_back({ItemType::Glue, false, pos, space, options.justify ? space / 2 : 0,
+                             options.justify ? space / 3 : 0, 0});
+        } else {
+            items.push_back({ItemType::Penalty, false, pos, 0, 0, 0, 0});
+            items.push_back({ItemType::Glue, false, pos, 0,
+                             options.justify ? kBreakStretchFactor * fontSize : 0, 0, 0});
+        }
+        u = pos;
+    }
+    return items;
+}
+
+int fitnessClass(double ratio) {
+    if (ratio < -0.5) return 0;
+    if (ratio <= 0.5) return 1;
+    if (ratio <= 1) return 2;
+    return 3;
+}
+
+// One pass at tolerance `tolerance`; the breaks in order, or none when the active list empties.
+std::optional<ComposerResult> composePass(const std::vector<ComposerItem>& items,
+                                          const LineWidthFunction& lineWidth, double extraStretch,
+                                          double tolerance) {
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    std::vector<Node> pool;
+    pool.reserve(items.size() / 2 + 8);
+    pool.push_back(Node{});
+    std::vector<int> active{0};
+    std::vector<int> survivors;
+    std::vector<double> widthCache; // lineWidth(n), asked once per line number
+    auto widthOf = [&](int line) {
+        while (static_cast<int>(widthCache.size()) <= line)
+            widthCache.push_back(lineWidth(static_cast<int>(widthCache.size())));
+        return widthCache[static_cast<std::size_t>(line)];
+    };
+    Totals sum;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const ComposerItem& item = items[i];
+        if (item.type == ItemType::Box) {
+            sum.width += item.width;
+            continue;
+        }
+        const bool isPenalty = item.type == ItemType::Penalty;
+        const bool legal = isPenalty ? item.penalty < kInfinitePenalty
+                                     : (i > 0 && items[i - 1].type == ItemType::Box);
+        if (legal) {
+            const bool forced = isPenalty && item.penalty <= -kInfinitePenalty;
+            const double pi = isPenalty ? item.penalty : 0;
+            Node best[4];
+            bool have[4] = {false, false, false, false};
+            survivors.clear();
+            for (const int a : active) {
+                const Node& from = pool[static_cast<std::size_t>(a)];
+                const double natural = sum.width - from.totals.width + (isPenalty ? item.width : 0);
+                const double target = widthOf(from.line);
+                double ratio = 0;
+                if (natural < target) {
+                    const double stretch = sum.stretch - from.totals.stretch + extraStretch;
+                    ratio = stretch > 0 ? (target - natural) / stretch : kInfinity;
+                } else if (natural > target) {
+                    const double shrink = sum.shrink - from.totals.shrink;
+                    ratio = shrink > 0 ? (target - natural) / shrink : -kInfinity;
+                }
+                if (!(ratio < -1 || forced)) survivors.push_back(a);
+                if (ratio < -1 || ratio > tolerance) continue;
+                const double badness = 100 * std::pow(std::abs(ratio), 3);
+                double demerits = (kLinePenalty + badness) * (kLinePenalty + badness);
+                if (pi >= 0)
+                    demerits += pi * pi;
+                else if (pi > -kInfinitePenalty)
+                    demerits -= pi * pi;
+                if (item.flagged && from.hyphenated) demerits += kDoubleHyphenDemerits;
+                const int fitness = fitnessClass(ratio);
+                if (std::abs(fitness - from.fitness) > 1) demerits += kFitnessDemerits;
+                demerits += from.demerits;
+                if (!have[fitness] || demerits < best[fitness].demerits) {
+                    have[fitness] = true;
+                    best[fitness] = Node{
+                        static_cast<int>(i), from.line + 1, fitness, {}, demerits, item.flagged, a};
+                }
+            }
+            active.swap(survivors);
+            if (have[0] || have[1] || have[2] || have[3]) {
+                // The next line starts after the glue and penalties that follow the break.
+                Totals after = sum;
+                for (std::size_t j = i; j < items.size(); ++j) {
+                    const ComposerItem& next = items[j];
+                    if (next.type == ItemType::Box) break;
+                    if (j > i && next.type == ItemType::Penalty &&
+                        next.penalty <= -kInfinitePenalty)
+                        break;
+                    if (next.type == ItemType::Glue) {
+                        after.width += next.width;
+                        after.stretch += next.stretch;
+                        after.shrink += next.shrink;
+                    }
+                }
+                for (int f = 0; f < 4; ++f) {
+                    if (!have[f]) continue;
+                    best[f].totals = after;
+                    active.push_back(static_cast<int>(pool.size()));
+                    pool.push_back(best[f]);
+                }
+            }
+            if (active.empty()) return std::nullopt;
+        }
+        if (item.type == ItemType::Glue) {
+            sum.width += item.width;
+            sum.stretch += item.stretch;
+            sum.shrink += item.shrink;
+        }
+    }
+    const int last = static_cast<int>(items.size()) - 1;
+    int solution = -1;
+    for (const int a : active) {
+        const Node& node = pool[static_cast<std::size_t>(a)];
+        if (node.index != last) continue;
+        if (solution < 0 || node.demerits < pool[static_cast<std::size_t>(solution)].demerits)
+            solution = a;
+    }
+    if (solution < 0) return std::nullopt;
+    ComposerResult lines;
+    for (int n = solution; n >= 0 && pool[static_cast<std::size_t>(n)].index >= 0;
+         n = pool[static_cast<std::size_t>(n)].previous) {
+        const Node& node = pool[static_cast<std::size_t>(n)];
+        lines.push_back({items[static_cast<std::size_t>(node.index)].pos, node.hyphenated});
+    }
+    std::reverse(lines.begin(), lines.end());
+    lines.erase(
+        std::unique(lines.begin(), lines.end(),
+                    [](const ComposedLine& a, const ComposedLine& b) { return a.end == b.end; }),
+        lines.end());
+    return lines;
+}
+
+} // namespace
+
+std::optional<ComposerResult> optimalBreaks(const PreparedParagraph& p, int start,
+                                            const LineWidthFunction& lineWidth,
+                                            const OptimalOptions& options) {
+    // 1. Items: a box per stretch between opportunities; glue for spaces; a flagged penalty for
+    //    hyphen breaks; penalty and glue for breaks without space; a forced end for required
+    //    breaks.
+    // 2. Extra stretch for ragged text.
+    // 3. A pass per tolerance, the first that finds breaks wins.
+    start = std::clamp(start, 0, p.len);
+    const std::vector<ComposerItem> items = buildItems(p, start, options);
+    if (items.empty()) return ComposerResult{{p.len, false}};
+    const double extraStretch = options.justify ? 0 : kRaggedStretchFactor * p.baseChar.fontSize;
+    for (const double tolerance : options.tolerances)
+        if (auto result = composePass(items, lineWidth, extraStretch, tolerance)) return result;
+    return std::nullopt;
+}
+
+double adjustmentRatio(const PreparedParagraph& p, int a, int b, bool hyphenated, double width,
+                       bool justify, const HyphenWidthFunction& hyphenWidth) {
+    a = std::clamp(a, 0, p.len);
+    b = std::clamp(b, a, p.len);
+    double natural = plainWidth(p, a, b) + (hyphenated && hyphenWidth ? hyphenWidth(b) : 0);
+    double stretch = justify ? 0 : kRaggedStretchFactor * p.baseChar.fontSize;
+    double shrink = 0;
+    if (justify) {
+        for (const BreakOpportunity& o : p.breaks) {
+            if (o.pos <= a) continue;
+            if (o.pos >= b) break;
+            int e = o.pos;
+            while (e > a && isWhiteSpaceAt(p, e - 1))
+                --e;
+            const double space = p.width(e, o.pos);
+            if (o.hyphen || o.required) continue;
+            if (space > 0) {
+                stretch += space / 2;
+                shrink += space / 3;
+            } else {
+                stretch += kBreakStretchFactor * p.baseChar.fontSize;
+            }
+        }
+    }
+    if (natural < width)
+        return stretch > 0 ? (width - natural) / stretch : std::numeric_limits<double>::infinity();
+    if (natural > width)
+        return shrink > 0 ? (width - natural) / shrink : -std::numeric_limits<double>::infinity();
+    return 0;
+}
+
+} // namespace pagora::text
