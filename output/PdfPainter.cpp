@@ -186,17 +186,7 @@ void PdfPainter::paintPath(Canvas& canvas, const PathNode& node, double alpha) {
         canvas.out.op(node.fillRule == FillRule::Evenodd ? "f*" : "f");
         canvas.out.restore();
     } else if (node.fill) {
-        // Gradient shadings belong to the export stage that builds shading objects; until then
-        // a gradient is drawn in its first stop's colour so the shape stays visible.
-        model::Color color =
-            node.fill->stops.empty() ? model::black() : node.fill->stops.front().color;
-        const double a = alpha * color.a.value_or(1.0);
-        canvas.out.save();
-        if (a < 1) canvas.out.op("/" + useGraphicsState(canvas, a, a) + " gs");
-        canvas.out.fillColor(color);
-        canvas.out.path(node.path);
-        canvas.out.op(node.fillRule == FillRule::Evenodd ? "f*" : "f");
-        canvas.out.restore();
+        paintGradient(canvas, node, alpha);
     }
     if (node.stroke) {
         const StrokeStyle& s = *node.stroke;
@@ -219,6 +209,126 @@ void PdfPainter::paintPath(Canvas& canvas, const PathNode& node, double alpha) {
         canvas.out.op("S");
         canvas.out.restore();
     }
+}
+
+namespace {
+
+// Stops with a stop at 0 and at 1 (copying the nearest colour) and strictly increasing offsets,
+// as the stitching function's bounds must be.
+std::vector<PaintStop> normalisedStops(std::vector<PaintStop> stops) {
+    if (stops.empty()) stops = {{0, model::black()}, {1, model::black()}};
+    if (stops.front().offset > 0) stops.insert(stops.begin(), {0, stops.front().color});
+    if (stops.back().offset < 1) stops.push_back({1, stops.back().color});
+    for (std::size_t i = 1; i < stops.size(); ++i)
+        if (stops[i].offset <= stops[i - 1].offset)
+            stops[i].offset = std::min(1.0, stops[i - 1].offset + 1e-5);
+    return stops;
+}
+
+std::vector<double> components(const model::Color& color, bool cmyk) {
+    if (cmyk) return {color.c, color.m, color.y, color.k};
+    if (color.space == model::ColorSpace::Cmyk)
+        return {(1 - color.c) * (1 - color.k), (1 - color.m) * (1 - color.k),
+                (1 - color.y) * (1 - color.k)};
+    if (color.space == model::ColorSpace::Rgb) return {color.r, color.g, color.b};
+    return {0, 0, 0};
+}
+
+} // namespace
+
+PdfRef PdfPainter::shading(const Paint& paint, bool alphaMask) {
+    const std::vector<PaintStop> stops = normalisedStops(paint.stops);
+    const bool cmyk = std::all_of(stops.begin(), stops.end(), [](const PaintStop& s) {
+        return s.color.space == model::ColorSpace::Cmyk;
+    });
+    auto colourOf = [&](const PaintStop& stop) {
+        const std::vector<double> c = alphaMask ? std::vector<double>{stop.color.a.value_or(1.0)}
+                                                : components(stop.color, cmyk);
+        return numbers(c);
+    };
+    auto segment = [&](const PaintStop& a, const PaintStop& b) {
+        return PdfDict{{"FunctionType", 2},
+                       {"Domain", array({0, 1})},
+                       {"C0", colourOf(a)},
+                       {"C1", colourOf(b)},
+                       {"N", 1}};
+    };
+    PdfDict function;
+    if (stops.size() == 2) {
+        function = segment(stops[0], stops[1]);
+    } else {
+        PdfArray functions, bounds, encode;
+        for (std::size_t i = 0; i + 1 < stops.size(); ++i) {
+            functions.items.emplace_back(segment(stops[i], stops[i + 1]));
+            if (i > 0) bounds.items.emplace_back(stops[i].offset);
+            encode.items.emplace_back(0);
+            encode.items.emplace_back(1);
+        }
+        function = PdfDict{{"FunctionType", 3},
+                           {"Domain", array({0, 1})},
+                           {"Functions", functions},
+                           {"Bounds", bounds},
+                           {"Encode", encode}};
+    }
+    const char* space = alphaMask ? "DeviceGray" : cmyk ? "DeviceCMYK" : "DeviceRGB";
+    PdfDict dict{{"ShadingType", paint.type == PaintType::Linear ? 2 : 3},
+                 {"ColorSpace", name(space)}};
+    if (paint.type == PaintType::Linear) {
+        const double coords[] = {paint.x0, paint.y0, paint.x1, paint.y1};
+        dict.set("Coords", numbers(coords));
+    } else {
+        const double coords[] = {paint.cx, paint.cy, 0, paint.cx, paint.cy, paint.r};
+        dict.set("Coords", numbers(coords));
+    }
+    dict.set("Function", function);
+    dict.set("Extend", array({true, true}));
+    return writer_.add(dict);
+}
+
+void PdfPainter::paintGradient(Canvas& canvas, const PathNode& node, double alpha) {
+    // 1. The colour shading, clipped by the path.
+    // 2. Stop alphas below one travel in a luminosity soft mask: a grey shading of the alphas
+    //    painted through the same path in a transparency group.
+    const Paint& paint = *node.fill;
+    const char* clip = node.fillRule == FillRule::Evenodd ? "W* n" : "W n";
+    const std::string shadingName = "Sh" + std::to_string(++shadings_);
+    canvas.resources.add("Shading", shadingName, shading(paint, false));
+    const bool translucentStops =
+        std::any_of(paint.stops.begin(), paint.stops.end(),
+                    [](const PaintStop& s) { return s.color.a.value_or(1.0) < 1; });
+    canvas.out.save();
+    if (translucentStops) {
+        const std::string maskShading = "Sh" + std::to_string(++shadings_);
+        ContentStream maskContent;
+        maskContent.path(node.path);
+        maskContent.op(clip);
+        maskContent.op("/" + maskShading + " sh");
+        ResourceSet maskResources;
+        maskResources.add("Shading", maskShading, shading(paint, true));
+        const double bbox[] = {-100000, -100000, 100000, 100000};
+        const PdfRef form =
+            writer_.addStream(PdfDict{{"Type", name("XObject")},
+                                      {"Subtype", name("Form")},
+                                      {"BBox", numbers(bbox)},
+                                      {"Group", PdfDict{{"Type", name("Group")},
+                                                        {"S", name("Transparency")},
+                                                        {"CS", name("DeviceGray")}}},
+                                      {"Resources", maskResources.toDict()}},
+                              maskContent.toString());
+        const PdfRef state = writer_.add(PdfDict{
+            {"Type", name("ExtGState")},
+            {"SMask", PdfDict{{"Type", name("Mask")}, {"S", name("Luminosity")}, {"G", form}}},
+            {"ca", raw(num(alpha))}});
+        const std::string stateName = "GSm" + std::to_string(++maskStates_);
+        canvas.resources.add("ExtGState", stateName, state);
+        canvas.out.op("/" + stateName + " gs");
+    } else if (alpha < 1) {
+        canvas.out.op("/" + useGraphicsState(canvas, alpha, alpha) + " gs");
+    }
+    canvas.out.path(node.path);
+    canvas.out.op(clip);
+    canvas.out.op("/" + shadingName + " sh");
+    canvas.out.restore();
 }
 
 void PdfPainter::paintImage(Canvas& canvas, const ImageNode& node, double alpha) {

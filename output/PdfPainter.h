@@ -1,6 +1,6 @@
 #pragma once
-// Paints page scene nodes as PDF content: paths with solid fills and strokes, clips, group
-// opacity through graphics states and transparency groups, images and glyph runs. Graphics
+// Paints page scene nodes as PDF content: paths with solid or gradient fills and strokes, clips,
+// group opacity through graphics states and transparency groups, images and glyph runs. Graphics
 // states, images and fonts are shared by every page painted with one painter.
 
 #include <array>
@@ -65,6 +65,8 @@ private:
     void paintNode(Canvas& canvas, const SceneNode& node, double alpha);
     void paintGroup(Canvas& canvas, const GroupNode& group, double alpha);
     void paintPath(Canvas& canvas, const PathNode& path, double alpha);
+    void paintGradient(Canvas& canvas, const PathNode& path, double alpha);
+    PdfRef shading(const Paint& paint, bool alphaMask);
     void paintImage(Canvas& canvas, const ImageNode& image, double alpha);
     void paintGlyphs(Canvas& canvas, const GlyphsNode& glyphs, double alpha);
     std::string useGraphicsState(Canvas& canvas, double fillAlpha, double strokeAlpha);
@@ -76,6 +78,8 @@ private:
     std::map<std::pair<std::string, std::string>, std::pair<std::string, PdfRef>> states_;
     std::map<PdfRef, std::string> imageNames_;
     int forms_ = 0;
+    int shadings_ = 0;
+    int maskStates_ = 0;
     std::vector<LinkArea> links_;
     std::vector<std::string> warnings_;
 };

@@ -4,6 +4,7 @@
 // come from the shared corpora (png/pngsuite/png/basn6a08.png, jpeg/hopper.jpg).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 
@@ -90,6 +91,26 @@ std::vector<PageScene> sampleScenes() {
     second.nodes.push_back(image("jpeg-again", 180, 20, 64, 64));
     second.nodes.push_back(image("missing", 20, 100, 64, 64));
     second.nodes.push_back(text("TeX Gyre Pagella", "Second page", 12, 20, 200));
+
+    // A red-to-blue linear gradient through a green middle stop, and black fading to clear.
+    PathNode gradient;
+    gradient.path = rectPath(20, 250, 200, 40);
+    gradient.fill = Paint{};
+    gradient.fill->type = PaintType::Linear;
+    gradient.fill->x0 = 20;
+    gradient.fill->x1 = 220;
+    gradient.fill->y0 = gradient.fill->y1 = 270;
+    gradient.fill->stops = {
+        {0, model::rgb(1, 0, 0)}, {0.5, model::rgb(0, 1, 0)}, {1, model::rgb(0, 0, 1)}};
+    second.nodes.push_back(SceneNode{gradient});
+    PathNode fading = gradient;
+    fading.path = rectPath(20, 300, 200, 40);
+    fading.fill->type = PaintType::Radial;
+    fading.fill->cx = 20;
+    fading.fill->cy = 320;
+    fading.fill->r = 200;
+    fading.fill->stops = {{0, model::rgb(0, 0, 0, 1)}, {1, model::rgb(0, 0, 0, 0)}};
+    second.nodes.push_back(SceneNode{fading});
     return {first, second};
 }
 
@@ -225,6 +246,14 @@ TEST_F(ScenePdf, RenderedShapesHaveTheirColours) {
     SCOPED_TRACE("clipped green, inside and outside the clip");
     expectColour(renderedPixel(path, 1, 230, 130), {0, 128, 0});
     expectColour(renderedPixel(path, 1, 275, 180), {255, 255, 255});
+    SCOPED_TRACE("linear gradient ends and middle");
+    expectColour(renderedPixel(path, 2, 21, 270), {253, 2, 0});
+    expectColour(renderedPixel(path, 2, 120, 270), {0, 255, 0});
+    expectColour(renderedPixel(path, 2, 219, 270), {0, 2, 253});
+    SCOPED_TRACE("radial fade from opaque black to clear");
+    expectColour(renderedPixel(path, 2, 21, 320), {1, 1, 1});
+    expectColour(renderedPixel(path, 2, 120, 320), {127, 127, 127});
+    expectColour(renderedPixel(path, 2, 219, 320), {254, 254, 254});
     SCOPED_TRACE("JPEG picture is drawn");
     const auto photo = renderedPixel(path, 2, 132, 52);
     EXPECT_FALSE(photo[0] == 255 && photo[1] == 255 && photo[2] == 255);
@@ -263,6 +292,35 @@ TEST(ScenePdfFonts, UnsubsettedFontsAreEmbeddedWholeWithoutTag) {
         << fonts.output;
     EXPECT_NE(fonts.output.find("yes no  yes"), std::string::npos) << fonts.output;
     EXPECT_EQ(testing::run("qpdf --check " + dir.file("whole.pdf")).status, 0);
+}
+
+TEST(ScenePdfFonts, SubsetsRenderExactlyLikeTheWholeFonts) {
+    // Subsets keep glyph ids, so the codes in the content select the same outlines.
+    std::vector<PageScene> scenes(1);
+    scenes[0].width = 300;
+    scenes[0].height = 160;
+    scenes[0].nodes.push_back(text("Liberation Serif", "Office fit Wag", 20, 10, 30));
+    scenes[0].nodes.push_back(text("TeX Gyre Pagella", "Pagella ffi", 20, 10, 65));
+    scenes[0].nodes.push_back(text("Noto Sans Arabic", kArabic, 20, 10, 100));
+    scenes[0].nodes.push_back(text("Noto Sans Thai", kThai, 20, 10, 140));
+    testing::ScratchDir dir;
+    std::vector<std::vector<std::uint8_t>> renders;
+    for (FontSubsetting subsetting : {FontSubsetting::Enabled, FontSubsetting::Disabled}) {
+        ScenePdfOptions options;
+        options.subsetting = subsetting;
+        const auto result = writeScenePdf(scenes, testing::shippedRegistry(), {}, options);
+        EXPECT_TRUE(result.warnings.empty());
+        const std::string name = dir.file(subsetting == FontSubsetting::Enabled ? "sub" : "whole");
+        testing::writeFile(name + ".pdf", result.bytes);
+        const auto rendered = testing::run("pdftoppm -r 100 -singlefile " + name + ".pdf " + name);
+        ASSERT_EQ(rendered.status, 0) << rendered.output;
+        renders.push_back(testing::readFile(name + ".ppm"));
+    }
+    ASSERT_GT(renders[0].size(), 1000u);
+    const auto ink = std::count_if(renders[0].begin() + 20, renders[0].end(),
+                                   [](std::uint8_t v) { return v < 128; });
+    EXPECT_GT(ink, 1000); // the text left ink on the page
+    EXPECT_TRUE(renders[0] == renders[1]);
 }
 
 TEST(ScenePdfFonts, UnknownFontIsReportedAndSkipped) {
