@@ -4,6 +4,8 @@
 #include <cmath>
 #include <set>
 
+#include "model/Utf.h"
+
 namespace pagora::output {
 
 namespace {
@@ -178,8 +180,8 @@ void FontEmbedder::writeFont(FontEntry& entry) {
         };
         for (std::uint32_t g : glyphs)
             push32(g);
-        for (char ch : faceId) // face ids are ASCII: family|weight|style
-            push32(static_cast<std::uint8_t>(ch));
+        for (char16_t unit : model::utf8ToUtf16(faceId))
+            push32(unit);
         const auto digest = hash128(key);
         std::string tag;
         for (int i = 0; i < 6; ++i)

@@ -1,6 +1,7 @@
 #include "output/ScenePdf.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace pagora::output {
 
@@ -31,6 +32,20 @@ PdfDict linkAnnotation(const LinkArea& link) {
 }
 
 } // namespace
+
+bool isExportableLink(std::string_view url) {
+    // Leading blanks and control characters are ignored by browsers when they read a scheme, so
+    // they must not hide one here either.
+    std::size_t start = 0;
+    while (start < url.size() && static_cast<unsigned char>(url[start]) <= 0x20)
+        ++start;
+    const std::size_t colon = url.find(':', start);
+    if (colon == std::string_view::npos) return false;
+    std::string scheme;
+    for (char ch : url.substr(start, colon - start))
+        scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return scheme == "http" || scheme == "https" || scheme == "mailto";
+}
 
 ScenePdfResult writeScenePdf(const std::vector<PageScene>& scenes,
                              const text::HbFontRegistry& registry, const AssetLookup& assets,
@@ -65,8 +80,9 @@ ScenePdfResult writeScenePdf(const std::vector<PageScene>& scenes,
         if (!links.empty()) {
             PdfArray annots;
             for (const LinkArea& link : links)
-                annots.items.emplace_back(writer.add(linkAnnotation(link)));
-            page.set("Annots", annots);
+                if (isExportableLink(link.url))
+                    annots.items.emplace_back(writer.add(linkAnnotation(link)));
+            if (!annots.items.empty()) page.set("Annots", annots);
         }
         kids.items.emplace_back(writer.add(page));
     }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "output/PageScene.h"
@@ -26,8 +27,13 @@ struct ScenePdfResult {
     std::vector<std::string> warnings; // fonts, then images, then painting
 };
 
+// True for the link schemes a document may carry (http, https, mailto, in any letter case);
+// anything else, script links in particular, is never written as an annotation.
+bool isExportableLink(std::string_view url);
+
 // The PDF of `scenes`. Page content is drawn in the scene's y-down space through the page
-// transform [1 0 0 -1 0 height]; link nodes become URI link annotations.
+// transform [1 0 0 -1 0 height]; link nodes with an exportable scheme become URI link
+// annotations.
 ScenePdfResult writeScenePdf(const std::vector<PageScene>& scenes,
                              const text::HbFontRegistry& registry, const AssetLookup& assets,
                              const ScenePdfOptions& options = {});

@@ -81,6 +81,7 @@ std::vector<PageScene> sampleScenes() {
     first.nodes.push_back(text("Noto Sans Arabic", kArabic, 18, 20, 300));
     first.nodes.push_back(text("Noto Sans Thai", kThai, 18, 20, 340));
     first.nodes.push_back(SceneNode{LinkNode{"https://example.org/", 20, 210, 100, 25}});
+    first.nodes.push_back(SceneNode{LinkNode{" JavaScript:alert(1)", 20, 240, 100, 25}});
 
     PageScene second;
     second.pageIndex = 1;
@@ -270,6 +271,8 @@ TEST_F(ScenePdf, PicturesAreSharedAndLinksAnnotated) {
     EXPECT_NE(file.find("/SMask "), std::string::npos);
     EXPECT_NE(file.find("/A <</S /URI/URI (https://example.org/)>>"), std::string::npos);
     EXPECT_NE(file.find("/Rect [20 165 120 190]"), std::string::npos);
+    EXPECT_EQ(file.find("alert"), std::string::npos);
+    EXPECT_EQ(file.find("/Subtype /Link", file.find("/Subtype /Link") + 1), std::string::npos);
     EXPECT_NE(file.find("/Lang (en)"), std::string::npos);
     EXPECT_NE(file.find("/CreationDate (D:20240501100000Z)"), std::string::npos);
 }
@@ -321,6 +324,16 @@ TEST(ScenePdfFonts, SubsetsRenderExactlyLikeTheWholeFonts) {
                                    [](std::uint8_t v) { return v < 128; });
     EXPECT_GT(ink, 1000); // the text left ink on the page
     EXPECT_TRUE(renders[0] == renders[1]);
+}
+
+TEST(ScenePdfLinks, OnlyWebAndMailSchemesAreExported) {
+    const std::pair<const char*, bool> cases[] = {
+        {"https://example.org", true}, {"HTTP://example.org", true}, {"mailto:a@b.c", true},
+        {"javascript:alert(1)", false}, {" \tJavaScript:x", false}, {"file:///etc/passwd", false},
+        {"example.org", false},         {"", false},
+    };
+    for (const auto& [url, exported] : cases)
+        EXPECT_EQ(isExportableLink(url), exported) << url;
 }
 
 TEST(ScenePdfFonts, UnknownFontIsReportedAndSkipped) {
