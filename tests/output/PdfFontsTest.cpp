@@ -200,3 +200,49 @@ TEST(FontEntryUse, RecordsFirstNonEmptyTextAndReportsConflicts) {
 
 } // namespace
 } // namespace pagora::output
+
+namespace pagora::output {
+namespace {
+
+// The descriptor flags and the width runs of the written fonts, read from the file text (font
+// dictionaries are not streams, so they stay readable).
+TEST(FontEmbedderFinish, DescriptorFlagsAndWidthRuns) {
+    PdfWriter writer;
+    FontEmbedder embedder(writer, testing::shippedRegistry());
+    struct Case {
+        std::string family;
+        model::FontStyle style;
+        int flags;
+    };
+    const Case cases[] = {{"Liberation Serif", model::FontStyle::Normal, 4},
+                          {"Liberation Serif", model::FontStyle::Italic, 68},
+                          {"Liberation Mono", model::FontStyle::Normal, 5}};
+    std::vector<FontEntry*> fonts;
+    for (const Case& c : cases) {
+        FontEntry& font = embedder.get(testing::shippedRegistry().match(c.family, 400, c.style).id);
+        for (std::uint32_t glyph : {38u, 36u, 37u, 50u})
+            font.use(glyph, u"x");
+        fonts.push_back(&font);
+    }
+    embedder.finish();
+    EXPECT_TRUE(embedder.warnings().empty());
+    const PdfRef root = writer.add(PdfDict{{"Type", name("Catalog")}});
+    const std::string file = testing::asText(writer.finish(root));
+    for (std::size_t i = 0; i < fonts.size(); ++i) {
+        SCOPED_TRACE(cases[i].family);
+        const FontEntry& f = *fonts[i];
+        const std::string widths = "/W [0 [" + num(f.width(0), 6) + "] 36 [" + num(f.width(36), 6) +
+                                   " " + num(f.width(37), 6) + " " + num(f.width(38), 6) +
+                                   "] 50 [" + num(f.width(50), 6) + "]]";
+        EXPECT_NE(file.find(widths), std::string::npos) << widths;
+        const std::string flags = "+" + f.summary().postscriptName + "/Flags " +
+                                  std::to_string(cases[i].flags) + "/FontBBox";
+        EXPECT_NE(file.find(flags), std::string::npos) << flags;
+    }
+    EXPECT_NE(file.find("/CIDToGIDMap /Identity"), std::string::npos);
+    EXPECT_NE(file.find("/Subtype /CIDFontType2"), std::string::npos);
+    EXPECT_NE(file.find("/DW 1000"), std::string::npos);
+}
+
+} // namespace
+} // namespace pagora::output

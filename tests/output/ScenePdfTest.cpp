@@ -328,9 +328,10 @@ TEST(ScenePdfFonts, SubsetsRenderExactlyLikeTheWholeFonts) {
 
 TEST(ScenePdfLinks, OnlyWebAndMailSchemesAreExported) {
     const std::pair<const char*, bool> cases[] = {
-        {"https://example.org", true}, {"HTTP://example.org", true}, {"mailto:a@b.c", true},
-        {"javascript:alert(1)", false}, {" \tJavaScript:x", false}, {"file:///etc/passwd", false},
-        {"example.org", false},         {"", false},
+        {"https://example.org", true}, {"HTTP://example.org", true},
+        {"mailto:a@b.c", true},        {"javascript:alert(1)", false},
+        {" \tJavaScript:x", false},    {"file:///etc/passwd", false},
+        {"example.org", false},        {"", false},
     };
     for (const auto& [url, exported] : cases)
         EXPECT_EQ(isExportableLink(url), exported) << url;
