@@ -19,12 +19,12 @@ constexpr double kDecorationJoin = 0.01;
 constexpr double kLeaderMarginEm = 0.15;
 // Gaps narrower than this get no leader.
 constexpr double kMinLeaderGap = 1.0;
-// Leader shapes per gap at most: a tab in an unbounded (growing) frame with a
-// hairline leader glyph would otherwise produce millions of glyphs.
+// Leader shapes per gap at most: a tab in an unbounded (growing) frame with a hairline leader glyph
+// would otherwise produce millions of glyphs.
 constexpr double kMaxLeaderShapes = 10000;
 
-// A piece of the line as assembly works on it: a copy of the content's piece
-// (justification changes advances) with its place on the line.
+// A piece of the line as assembly works on it: a copy of the content's piece (justification changes
+// advances) with its place on the line.
 struct Piece {
     const ShapedSegment* seg = nullptr;
     int start = 0;
@@ -91,8 +91,8 @@ double widthOf(const std::vector<ShapedGlyph>& glyphs) {
     return glyphsWidth(glyphs);
 }
 
-// The working copy of the line's pieces. A piece of several TABs is cut into
-// one piece per TAB, since every TAB starts its own chunk.
+// The working copy of the line's pieces. A piece of several TABs is cut into one piece per TAB,
+// since every TAB starts its own chunk.
 std::vector<Piece> copyPieces(const PreparedParagraph& paragraph, const LineContent& content) {
     std::vector<Piece> pieces;
     pieces.reserve(content.pieces.size());
@@ -122,8 +122,8 @@ std::vector<Piece> copyPieces(const PreparedParagraph& paragraph, const LineCont
     return pieces;
 }
 
-// The width from the group's logical start up to the first decimal separator in
-// its text, or none when the separator does not occur.
+// The width from the group's logical start up to the first decimal separator in its text, or none
+// when the separator does not occur.
 std::optional<double> decimalOffsetOf(const PreparedParagraph& paragraph,
                                       const std::vector<Piece>& pieces, const Group& group,
                                       const std::u16string& separator) {
@@ -152,9 +152,8 @@ std::optional<double> decimalOffsetOf(const PreparedParagraph& paragraph,
     return offset;
 }
 
-// Grapheme boxes of a piece placed at x: every cluster's glyph span is shared
-// equally by the grapheme clusters that start within its range, so a ligature
-// of two letters gives two boxes.
+// Grapheme boxes of a piece placed at x: every cluster's glyph span is shared equally by the
+// grapheme clusters that start within its range, so a ligature of two letters gives two boxes.
 void addGraphemeBoxes(const PreparedParagraph& paragraph, int start, int end, int level,
                       const std::vector<ShapedGlyph>& glyphs, double x, double width,
                       std::vector<GraphemeBox>& out) {
@@ -238,9 +237,8 @@ void addDecoration(std::vector<Decoration>& decorations, const Decoration& next)
     decorations.push_back(next);
 }
 
-// The leader shapes across [x1, x2] on the baseline, lined up on multiples of
-// the leader's advance from the frame's x origin so that leaders of different
-// lines stand in columns.
+// The leader shapes across [x1, x2] on the baseline, lined up on multiples of the leader's advance
+// from the frame's x origin so that leaders of different lines stand in columns.
 std::optional<GlyphRun> leaderRun(const HbFontRegistry& registry, const ShapedSegment& seg,
                                   const std::string& leader, double x1, double x2,
                                   double baseline) {
@@ -280,9 +278,8 @@ std::optional<GlyphRun> leaderRun(const HbFontRegistry& registry, const ShapedSe
 std::vector<ShapedGlyph> leaderGlyphs(const HbFontRegistry& registry, const ShapedSegment& segment,
                                       char32_t leader) {
     if (segment.fontId.empty()) return {};
-    // A one-character text segment without shaped glyphs: pieceGlyphs then shapes
-    // the requested range's code points alone with the segment's font, size,
-    // script, language and features.
+    // A one-character text segment without shaped glyphs: pieceGlyphs then shapes the requested
+    // range's code points alone with the segment's font, size, script, language and features.
     ShapedSegment alone = segment;
     alone.kind = ClusterKind::Text;
     alone.level = 0;
@@ -440,8 +437,7 @@ LineLayout assembleLine(const HbFontRegistry& registry, const PreparedParagraph&
                 if (!cursive && lastOfCluster) letters.push_back(&glyph);
             }
         }
-        // The visually last letter gets nothing, so the line ends flush with the
-        // edge.
+        // The visually last letter gets nothing, so the line ends flush with the edge.
         if (!letters.empty()) letters.pop_back();
         std::vector<ShapedGlyph*>& targets = !spaces.empty() ? spaces : letters;
         if (!spaces.empty() || free >= 0) {

@@ -1,9 +1,8 @@
 #pragma once
-// Line assembly: the pieces of one composed line placed in a frame. Orders the
-// pieces visually, aligns and justifies them, lays out tab chunks with their
-// leaders, places the drop cap and the list marker, and produces what
-// rendering, export and hit testing read: positioned glyph runs, decoration
-// rectangles, caret stops and grapheme boxes.
+// Line assembly: the pieces of one composed line placed in a frame. Orders the pieces visually,
+// aligns and justifies them, lays out tab chunks with their leaders, places the drop cap and the
+// list marker, and produces what rendering, export and hit testing read: positioned glyph runs,
+// decoration rectangles, caret stops and grapheme boxes.
 
 #include <cstdint>
 #include <optional>
@@ -18,8 +17,7 @@
 
 namespace pagora::text {
 
-// A paragraph's tab settings. Stop positions are measured from the paragraph's
-// start indent.
+// A paragraph's tab settings. Stop positions are measured from the paragraph's start indent.
 struct TabSettings {
     std::vector<model::TabStop> stops; // sorted by position
     double defaultWidth = 36;          // values ≤ 0 mean 36
@@ -40,8 +38,8 @@ struct DropCapPlacement {
     bool operator==(const DropCapPlacement&) const = default;
 };
 
-// Everything frame layout decides about a line before it is assembled.
-// Coordinates are frame-local points, y down.
+// Everything frame layout decides about a line before it is assembled. Coordinates are frame-local
+// points, y down.
 struct LineParams {
     int para = 0;
     int column = 0;
@@ -78,8 +76,8 @@ struct GlyphRun {
     bool syntheticBold = false;
     bool syntheticItalic = false;
     std::vector<PositionedGlyph> glyphs;
-    // The characters shown: the paragraph text of [start, end), or the generated
-    // characters of a field, a list marker or a leader.
+    // The characters shown: the paragraph text of [start, end), or the generated characters of a
+    // field, a list marker or a leader.
     std::u16string text;
     int start = 0; // 0 and 0 for markers and leaders
     int end = 0;
@@ -90,8 +88,8 @@ struct GlyphRun {
 
 enum class DecorationKind { Highlight, Underline, Strikethrough };
 
-// A highlight's y is its top edge and its thickness its height; an underline's
-// or strikethrough's y is the centre line of the stroke.
+// A highlight's y is its top edge and its thickness its height; an underline's or strikethrough's y
+// is the centre line of the stroke.
 struct Decoration {
     DecorationKind kind = DecorationKind::Underline;
     double x = 0;
@@ -145,9 +143,9 @@ struct LineLayout {
 // A paragraph's tab stops, default tab width and the decimal separator of its language.
 TabSettings tabSettings(const PreparedParagraph& paragraph);
 
-// Where the list marker of a paragraph's first line stands, given that line's geometry and its
-// slot [left, right] (indents applied): the marker offset measured back from the text's start
-// edge, mirrored in a right-to-left paragraph. None for a paragraph without a marker.
+// Where the list marker of a paragraph's first line stands, given that line's geometry and its slot
+// [left, right] (indents applied): the marker offset measured back from the text's start edge,
+// mirrored in a right-to-left paragraph. None for a paragraph without a marker.
 std::optional<MarkerPlacement> markerPlacement(const PreparedParagraph& paragraph,
                                                const LineGeometry& firstLine, double left,
                                                double right, TextFlow direction);
@@ -159,17 +157,15 @@ std::optional<DropCapPlacement> dropCapPlacement(const PreparedParagraph& paragr
                                                  double right, double firstBaseline,
                                                  TextFlow direction);
 
-// Places one line. Trailing white space hangs past the aligned edge; a
-// justified line spreads its free space over its spaces, or over the gaps
-// between letters when it has none (not in joining scripts); tabs align their
-// chunks and draw leaders; the first line also carries the drop cap and the
-// list marker. Never fails on user text: pieces without glyphs simply draw
-// nothing.
+// Places one line. Trailing white space hangs past the aligned edge; a justified line spreads its
+// free space over its spaces, or over the gaps between letters when it has none (not in joining
+// scripts); tabs align their chunks and draw leaders; the first line also carries the drop cap and
+// the list marker. Never fails on user text: pieces without glyphs simply draw nothing.
 LineLayout assembleLine(const HbFontRegistry& registry, const PreparedParagraph& paragraph,
                         const LineContent& content, const LineParams& params);
 
-// The glyphs of one leader character shaped alone with a segment's font and
-// size, level 0 and no tracking; empty when the face cannot shape it.
+// The glyphs of one leader character shaped alone with a segment's font and size, level 0 and no
+// tracking; empty when the face cannot shape it.
 std::vector<ShapedGlyph> leaderGlyphs(const HbFontRegistry& registry, const ShapedSegment& segment,
                                       char32_t leader);
 

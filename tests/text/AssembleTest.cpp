@@ -1,8 +1,7 @@
-// Line assembly: alignment, hanging white space, justification, tabs and
-// leaders, list markers, drop caps, bidirectional lines, decorations, caret
-// stops and grapheme boxes. Most cases use paragraphs built by hand with known
-// advances so every x can be checked exactly; the last ones run shipped fonts
-// through preparation, line content and assembly.
+// Line assembly: alignment, hanging white space, justification, tabs and leaders, list markers,
+// drop caps, bidirectional lines, decorations, caret stops and grapheme boxes. Most cases use
+// paragraphs built by hand with known advances so every x can be checked exactly; the last ones run
+// shipped fonts through preparation, line content and assembly.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -29,8 +28,7 @@ const std::string& monoFace() {
     return id;
 }
 
-// What a hand-built segment differs in from the default: 5 pt per code unit,
-// Latin, level 0.
+// What a hand-built segment differs in from the default: 5 pt per code unit, Latin, level 0.
 struct SegmentSpec {
     int start = 0;
     int end = 0;
@@ -45,10 +43,9 @@ struct SegmentSpec {
     bool dropCap = false;
 };
 
-// A prepared paragraph with one glyph per code unit (per field value character
-// for fields), each cluster a grapheme unless the test says otherwise. Segments
-// not given are filled in with the defaults, split where the kind of character
-// changes.
+// A prepared paragraph with one glyph per code unit (per field value character for fields), each
+// cluster a grapheme unless the test says otherwise. Segments not given are filled in with the
+// defaults, split where the kind of character changes.
 class ParagraphBuilder {
 public:
     explicit ParagraphBuilder(std::u16string text, int baseLevel = 0) {
@@ -205,8 +202,7 @@ LineLayout assemble(const PreparedParagraph& p, const LineParams& lp, int start 
     return assembleLine(monoRegistry(), p, content, lp);
 }
 
-// The x of the glyph of each paragraph offset (−1 clusters left out), over all
-// runs.
+// The x of the glyph of each paragraph offset (−1 clusters left out), over all runs.
 std::map<int, double> glyphX(const LineLayout& line) {
     std::map<int, double> xs;
     for (const GlyphRun& run : line.runs)
@@ -223,8 +219,7 @@ std::vector<double> advances(const LineLayout& line) {
     return out;
 }
 
-// Every grapheme start of [start, end] has a caret stop, and the stops come in
-// offset order.
+// Every grapheme start of [start, end] has a caret stop, and the stops come in offset order.
 void expectCaretsCoverGraphemes(const PreparedParagraph& p, const LineLayout& line) {
     std::set<int> offsets;
     for (const CaretStop& stop : line.carets)
@@ -239,8 +234,7 @@ void expectCaretsCoverGraphemes(const PreparedParagraph& p, const LineLayout& li
 }
 
 TEST(Assemble, AlignmentPlacesTheTextAndHangsTrailingSpaces) {
-    // "abc  ": 15 pt of text and 10 pt of trailing spaces in a 100 pt slot from
-    // x 20.
+    // "abc  ": 15 pt of text and 10 pt of trailing spaces in a 100 pt slot from x 20.
     const PreparedParagraph p = ParagraphBuilder(u"abc  ").build();
     struct Case {
         ResolvedAlign align;
@@ -252,8 +246,7 @@ TEST(Assemble, AlignmentPlacesTheTextAndHangsTrailingSpaces) {
         const auto xs = glyphX(line);
         EXPECT_DOUBLE_EQ(xs.at(0), c.a);
         EXPECT_DOUBLE_EQ(xs.at(2) + 5, c.a + 15);
-        // The spaces follow the text, past the right edge when the text is flush
-        // right.
+        // The spaces follow the text, past the right edge when the text is flush right.
         EXPECT_DOUBLE_EQ(xs.at(3), c.a + 15);
         EXPECT_EQ(line.x, 20);
         EXPECT_EQ(line.width, 100);
@@ -283,8 +276,8 @@ TEST(Assemble, JustifiedLinesSpreadSpacesOrLetterGaps) {
         const auto xs = glyphX(assemble(p, params(0, 46, ResolvedAlign::Justify)));
         EXPECT_EQ(xs, (std::map<int, double>{{0, 0}, {1, 12}, {2, 24}, {3, 36}}));
     }
-    // Arabic joins its letters: without spaces nothing is spread, and the
-    // right-to-left line stays flush right.
+    // Arabic joins its letters: without spaces nothing is spread, and the right-to-left line stays
+    // flush right.
     {
         const PreparedParagraph p =
             ParagraphBuilder(u"\u0628\u0628\u0628\u0628", 1)
@@ -295,8 +288,7 @@ TEST(Assemble, JustifiedLinesSpreadSpacesOrLetterGaps) {
         EXPECT_EQ(advances(line), (std::vector<double>{10, 10, 10, 10}));
         EXPECT_DOUBLE_EQ(line.runs.front().glyphs.front().x, 6);
     }
-    // A justified last line of a justifyAll paragraph wider than its slot shrinks
-    // its spaces.
+    // A justified last line of a justifyAll paragraph wider than its slot shrinks its spaces.
     {
         const PreparedParagraph p = ParagraphBuilder(u"aa bb cc").build();
         const LineLayout line = assemble(p, params(0, 37, ResolvedAlign::Justify));
@@ -315,9 +307,35 @@ TEST(Assemble, JustifiedLinesSpreadSpacesOrLetterGaps) {
     }
 }
 
+TEST(Assemble, HyphenEndsFlushAndJustificationLeavesTheContentAlone) {
+    // "abc" ending at a hyphen break, flush right: the mono face's 6 pt hyphen ends at the edge,
+    // belongs to no offset and gets no grapheme box of its own.
+    const PreparedParagraph p = ParagraphBuilder(u"abc").build();
+    LineLayout line = assemble(p, params(0, 100, ResolvedAlign::Right), 0, 3, LineHyphen::Yes);
+    EXPECT_TRUE(line.hyphenated);
+    ASSERT_EQ(line.runs.size(), 1u);
+    const auto& glyphs = line.runs[0].glyphs;
+    ASSERT_EQ(glyphs.size(), 4u);
+    EXPECT_EQ(glyphs.back().cluster, -1);
+    EXPECT_DOUBLE_EQ(glyphs.back().x + glyphs.back().advance, 100);
+    EXPECT_DOUBLE_EQ(glyphs.front().x, 79);
+    EXPECT_EQ(line.runs[0].text, u"abc");
+    EXPECT_EQ(line.carets.back(), (CaretStop{3, 94}));
+
+    // A justified hyphenated line without spaces spreads its letter gaps but keeps the hyphen
+    // flush with the edge; the cached content's advances stay as they were.
+    const LineContent content = buildLineContent(monoRegistry(), p, 0, 3, LineHyphen::Yes);
+    const LineContent before = content;
+    line = assembleLine(monoRegistry(), p, content, params(0, 27, ResolvedAlign::Justify));
+    EXPECT_EQ(advances(line), (std::vector<double>{8, 8, 5, 6}));
+    EXPECT_DOUBLE_EQ(line.runs[0].glyphs.back().x + 6, 27);
+    ASSERT_EQ(content.pieces.size(), before.pieces.size());
+    EXPECT_EQ(content.pieces[0].glyphs, before.pieces[0].glyphs);
+}
+
 TEST(Assemble, TabsAlignChunksAtStartEndCentreAndDecimalStops) {
-    // Chunks a | bb | cc | dd | 12.5 with stops at 30 (start, dot leader), 60
-    // (end), 80 (centre) and 100 (decimal), then the 36 pt default grid.
+    // Chunks a | bb | cc | dd | 12.5 with stops at 30 (start, dot leader), 60 (end), 80 (centre)
+    // and 100 (decimal), then the 36 pt default grid.
     const PreparedParagraph p = ParagraphBuilder(u"a\tbb\tcc\tdd\t12.5\tx").build();
     LineParams lp = params(10, 310, ResolvedAlign::Left);
     lp.tabs.stops = {{30, model::TabAlign::Start, "."},
@@ -343,9 +361,9 @@ TEST(Assemble, TabsAlignChunksAtStartEndCentreAndDecimalStops) {
                             {15, 40}, {50, 60}, {70, 85}, {95, 100}, {120, 154}}));
     expectCaretsCoverGraphemes(p, line);
 
-    // The dot leader fills 15…40 with the mono face's 6 pt dots, on multiples of
-    // 6 from the frame origin, 1.5 pt clear of both ends: 18, 24, 30. The 5 pt
-    // gap before the decimal chunk gets no room for a 6 pt hyphen.
+    // The dot leader fills 15…40 with the mono face's 6 pt dots, on multiples of 6 from the frame
+    // origin, 1.5 pt clear of both ends: 18, 24, 30. The 5 pt gap before the decimal chunk gets no
+    // room for a 6 pt hyphen.
     std::vector<const GlyphRun*> leaders;
     for (const GlyphRun& run : line.runs)
         if (run.start == 0 && run.end == 0) leaders.push_back(&run);
@@ -376,15 +394,13 @@ TEST(Assemble, RightToLeftLinesMirrorAndHangTheirSpacesOnTheLeft) {
     const PreparedParagraph p = ParagraphBuilder(u"\u05d0\u05d1  ", 1)
                                     .segment({.start = 0, .end = 4, .level = 1, .script = "Hebr"})
                                     .build();
-    // Start alignment resolves to right: the letters end flush right, the spaces
-    // lie left of them.
+    // Start alignment resolves to right: the letters end flush right, the spaces lie left of them.
     const LineLayout right =
         assemble(p, params(0, 100, ResolvedAlign::Right, TextFlow::RightToLeft));
     EXPECT_EQ(glyphX(right), (std::map<int, double>{{0, 95}, {1, 90}, {2, 85}, {3, 80}}));
     EXPECT_EQ(right.carets, (std::vector<CaretStop>{{0, 100}, {1, 95}, {2, 90}, {3, 85}, {4, 80}}));
     EXPECT_TRUE(right.graphemes.front().rtl);
-    // End alignment resolves to left: the letters start at the left edge, the
-    // spaces hang past it.
+    // End alignment resolves to left: the letters start at the left edge, the spaces hang past it.
     const LineLayout left = assemble(p, params(0, 100, ResolvedAlign::Left, TextFlow::RightToLeft));
     EXPECT_EQ(glyphX(left), (std::map<int, double>{{0, 5}, {1, 0}, {2, -5}, {3, -10}}));
     // A tab gap is measured from the right edge.
@@ -401,8 +417,8 @@ TEST(Assemble, RightToLeftLinesMirrorAndHangTheirSpacesOnTheLeft) {
 }
 
 TEST(Assemble, MixedLineOrdersItsPiecesVisually) {
-    // "אב abc גד" in a right-to-left paragraph: the Latin word (level 2) reads
-    // left to right in the middle, the Hebrew pieces around it right to left.
+    // "אב abc גד" in a right-to-left paragraph: the Latin word (level 2) reads left to right in the
+    // middle, the Hebrew pieces around it right to left.
     const PreparedParagraph p = ParagraphBuilder(u"\u05d0\u05d1 abc \u05d2\u05d3", 1)
                                     .segment({.start = 0, .end = 3, .level = 1, .script = "Hebr"})
                                     .segment({.start = 3, .end = 6, .level = 2})
@@ -433,8 +449,8 @@ TEST(Assemble, MixedLineOrdersItsPiecesVisually) {
 }
 
 TEST(Assemble, ListMarkersSitAtTheMarkerPositionOnTheFirstLine) {
-    // A bullet and a number, the marker 36 pt left of the text. In a
-    // right-to-left paragraph the marker stands right of the text.
+    // A bullet and a number, the marker 36 pt left of the text. In a right-to-left paragraph the
+    // marker stands right of the text.
     for (const std::u16string& marker : {std::u16string(u"\u2022"), std::u16string(u"12.")}) {
         const PreparedParagraph p = ParagraphBuilder(u"item").marker(marker).build();
         LineParams lp = params(54, 200, ResolvedAlign::Left);
@@ -468,8 +484,8 @@ TEST(Assemble, ListMarkersSitAtTheMarkerPositionOnTheFirstLine) {
 }
 
 TEST(Assemble, MarkerAndDropCapPlacementFollowTheParagraphDirection) {
-    // A list paragraph: marker offset 6, first-line start indent 30, marker 10 wide, drop cap
-    // 20 wide with a 4 pt gap and dropped 24 pt below the first baseline.
+    // A list paragraph: marker offset 6, first-line start indent 30, marker 10 wide, drop cap 20
+    // wide with a 4 pt gap and dropped 24 pt below the first baseline.
     PreparedParagraph p = ParagraphBuilder(u"text").marker(u"1.").dropCap(1, 20, 4).build();
     p.props.list = model::ListStyle{};
     p.dropCap->baselineDrop = 24;
@@ -514,9 +530,8 @@ TEST(Assemble, DropCapIsPlacedBesideTheFirstLines) {
 TEST(Assemble, DecorationsMergeAcrossPiecesOfOneColour) {
     const model::Color yellow = model::rgb(1, 1, 0);
     const model::Color green = model::rgb(0, 1, 0);
-    // Two underlined words with an underlined space between: one underline. The
-    // trailing space hangs and is not underlined. Two highlight colours: two
-    // rectangles.
+    // Two underlined words with an underlined space between: one underline. The trailing space
+    // hangs and is not underlined. Two highlight colours: two rectangles.
     const PreparedParagraph p =
         ParagraphBuilder(u"ab cd ")
             .segment({.start = 0, .end = 2, .underline = true, .highlight = yellow})
@@ -535,8 +550,7 @@ TEST(Assemble, DecorationsMergeAcrossPiecesOfOneColour) {
         if (d.kind == DecorationKind::Highlight) highlights.push_back(d);
         if (d.kind == DecorationKind::Strikethrough) strikes.push_back(d);
     }
-    // Underline: baseline 10 − position (−1) − shift + thickness / 2; the first
-    // piece's y.
+    // Underline: baseline 10 − position (−1) − shift + thickness / 2; the first piece's y.
     ASSERT_EQ(underlines.size(), 1u);
     EXPECT_EQ(underlines[0].x, 0);
     EXPECT_EQ(underlines[0].width, 25);
@@ -551,9 +565,9 @@ TEST(Assemble, DecorationsMergeAcrossPiecesOfOneColour) {
 }
 
 TEST(Assemble, CaretStopsCoverEveryGrapheme) {
-    // A ligature of two letters gives two caret positions inside its glyph; a
-    // break-only line gets one zero-width box and stops at the line start; a
-    // field shows its value but its glyphs belong to no offset.
+    // A ligature of two letters gives two caret positions inside its glyph; a break-only line gets
+    // one zero-width box and stops at the line start; a field shows its value but its glyphs belong
+    // to no offset.
     PreparedParagraph p = ParagraphBuilder(u"afib").build();
     // "fi" is one glyph, 8 pt wide, covering two graphemes.
     p.segments[0].glyphs = {{1, 0, 5, 0, 0, false}, {2, 1, 8, 0, 0, false}, {3, 3, 5, 0, 0, false}};
@@ -565,8 +579,7 @@ TEST(Assemble, CaretStopsCoverEveryGrapheme) {
     EXPECT_EQ(line.carets.back(), (CaretStop{4, 18}));
     expectCaretsCoverGraphemes(p, line);
 
-    // A letter with a combining accent is one grapheme: one box, no stop between
-    // the two.
+    // A letter with a combining accent is one grapheme: one box, no stop between the two.
     const PreparedParagraph accent = ParagraphBuilder(u"e\u0301x").joinGrapheme(1).build();
     line = assemble(accent, params(0, 100, ResolvedAlign::Left));
     EXPECT_EQ(line.graphemes,
@@ -635,8 +648,8 @@ TEST(Assemble, ShippedFontsNumberedListWithAHebrewWord) {
     ASSERT_FALSE(line.runs.empty());
     EXPECT_EQ(line.runs.front().text, u"1.");
     EXPECT_DOUBLE_EQ(line.runs.front().glyphs.front().x, 10);
-    // The text starts at the slot's left edge; the Hebrew word (offsets 6…9)
-    // reads right to left between the Latin words.
+    // The text starts at the slot's left edge; the Hebrew word (offsets 6…9) reads right to left
+    // between the Latin words.
     const auto xs = glyphX(line);
     EXPECT_DOUBLE_EQ(xs.at(0), 30);
     EXPECT_GT(xs.at(6), xs.at(9));
@@ -651,8 +664,8 @@ TEST(Assemble, ShippedFontsNumberedListWithAHebrewWord) {
 }
 
 TEST(Assemble, ShippedFontsJustifiedArabicLineSpreadsOnlyItsSpaces) {
-    // Two Arabic words in a right-to-left paragraph, justified into a wider slot:
-    // the space takes all the free space, so the line spans the slot exactly.
+    // Two Arabic words in a right-to-left paragraph, justified into a wider slot: the space takes
+    // all the free space, so the line spans the slot exactly.
     const PreparedParagraph p = shipped(u"\u0633\u0644\u0627\u0645 \u0639\u0644\u064a\u0643\u0645");
     ASSERT_EQ(p.baseLevel, 1);
     const LineContent content = buildLineContent(shippedRegistry(), p, 0, p.len, LineHyphen::No);
