@@ -121,6 +121,10 @@ public:
 
     // The layout of the current publication, computed at most once per publication value.
     LayoutPtr layout();
+    // The layout of any publication value (for example a scratch copy), not cached.
+    LayoutPtr layoutOf(const model::Publication& publication) const {
+        return services_->layout(publication);
+    }
     // Drops the cached layout (for example after fonts changed) and notifies.
     void invalidateLayout();
 

@@ -17,6 +17,14 @@ namespace pagora::core {
 class Layout {
 public:
     virtual ~Layout() = default;
+
+    // Whether the story's own layout says its text did not fit its frames. The placeholder
+    // layout knows of no overflow.
+    virtual bool storyOverflows(std::string_view /*storyId*/) const { return false; }
+    // Whether text remained when the frame was full.
+    virtual bool frameOverflows(std::string_view /*frameId*/) const { return false; }
+    // Whether the frame received any text at all.
+    virtual bool frameHasText(std::string_view /*frameId*/) const { return false; }
 };
 
 using LayoutPtr = std::shared_ptr<const Layout>;
