@@ -125,6 +125,15 @@ std::vector<WrapObstacle> frameObstacles(const Item& frame, std::span<const Item
     return out;
 }
 
+std::vector<const ItemList*> pageLayers(const model::Publication& publication, int pageIndex) {
+    std::vector<const ItemList*> layers;
+    if (pageIndex < 0 || pageIndex >= static_cast<int>(publication.pages.size())) return layers;
+    if (const auto master = model::masterContentFor(publication, pageIndex))
+        layers.push_back(master->items);
+    layers.push_back(&publication.pages[static_cast<size_t>(pageIndex)]->items);
+    return layers;
+}
+
 std::vector<WrapObstacle> facingPageObstacles(const model::Publication& publication, int pageIndex,
                                               const Item& frame,
                                               const CustomItemPaths& customPaths) {

@@ -61,6 +61,12 @@ std::vector<WrapObstacle> frameObstacles(const model::Item& frame,
                                          std::span<const model::ItemList* const> layers,
                                          const CustomItemPaths& customPaths = {});
 
+// The item lists around a frame laid out on page `pageIndex`, in stacking order: the items of the
+// page's master (its left-page variant on a left page of a master that has one), then the page's
+// own items. Empty for an index outside the publication.
+std::vector<const model::ItemList*> pageLayers(const model::Publication& publication,
+                                               int pageIndex);
+
 // The obstacles a frame on page `pageIndex` gets from the other page of its two-page spread: every
 // visible wrapping item of that page whose bounds, grown by its wrap distance, reach into this
 // page once shifted beside it. Stacking order plays no part. Empty for a single page or a frame

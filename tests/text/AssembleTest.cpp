@@ -86,7 +86,7 @@ public:
 
     PreparedParagraph build() {
         std::vector<SegmentSpec> specs = specs_;
-        // Fill the stretches no spec covers with default segments.
+        // Fill the stretches no segment was given for with default segments.
         std::vector<bool> covered(p_.text.size(), false);
         for (const auto& s : specs)
             for (int i = s.start; i < s.end; ++i)

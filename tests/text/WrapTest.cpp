@@ -163,6 +163,25 @@ TEST(Wrap, OnlyVisibleWrappingItemsStackedAboveTheFrameCount) {
     EXPECT_TRUE(frameObstacles(ignoring, layers).empty());
 }
 
+TEST(Wrap, PageLayersPutTheMastersItemsBelowThePage) {
+    // Facing pages: page 1 is a left page and takes the master's left-page items.
+    model::Publication publication;
+    publication.setup.facingPages = true;
+    auto master = std::make_shared<model::MasterPage>(model::newMaster("A", "master_a"));
+    master->left = model::MasterLeftSide{};
+    publication.masters.push_back(master);
+    for (int i = 0; i < 2; ++i)
+        publication.pages.push_back(std::make_shared<model::Page>(model::newPage("master_a")));
+    auto layers = pageLayers(publication, 1);
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_EQ(layers[0], &master->left->items);
+    EXPECT_EQ(layers[1], &publication.pages[1]->items);
+    layers = pageLayers(publication, 0);
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_EQ(layers[0], &master->items);
+    EXPECT_TRUE(pageLayers(publication, 2).empty());
+}
+
 TEST(Wrap, RotatedFrameSeesObstaclesInItsOwnCoordinates) {
     // A frame turned by 90° about its centre (250, 300): page point (250 + a, 300 + b) is frame
     // point (150 + b, 200 − a). A small box at page (240…260, 190…210) lies 90…110 above the
