@@ -38,8 +38,9 @@ inline std::string faceId(const std::string& family, int weight = 400) {
 // Shapes `utf8` with HarfBuzz in one face and sets the glyphs from (x, baseline) on, the way
 // line assembly positions them (clusters are offsets into the UTF-16 text).
 inline GlyphRun shapeRun(const std::string& face, const std::string& utf8, double size, double x,
-                         double baseline, double tracking = 0) {
-    const text::FaceRecord& record = shippedRegistry().record(face);
+                         double baseline, double tracking = 0,
+                         const text::HbFontRegistry& registry = shippedRegistry()) {
+    const text::FaceRecord& record = registry.record(face);
     GlyphRun run;
     run.fontId = face;
     run.fontSize = size;

@@ -10,6 +10,7 @@
 
 #include "PdfTestSupport.h"
 #include "output/ScenePdf.h"
+#include "text/BundledFonts.h"
 
 namespace pagora::output {
 namespace {
@@ -324,6 +325,66 @@ TEST(ScenePdfFonts, SubsetsRenderExactlyLikeTheWholeFonts) {
                                    [](std::uint8_t v) { return v < 128; });
     EXPECT_GT(ink, 1000); // the text left ink on the page
     EXPECT_TRUE(renders[0] == renders[1]);
+}
+
+// A font collection made of two shipped files: each face's table offsets are moved to where
+// its file lands in the collection.
+std::vector<std::uint8_t> collectionOf(const std::vector<std::vector<std::uint8_t>>& files) {
+    std::vector<std::uint8_t> out{'t', 't', 'c', 'f', 0, 1, 0, 0};
+    auto put32 = [](std::vector<std::uint8_t>& v, std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            v[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+    };
+    out.resize(12 + 4 * files.size());
+    put32(out, 8, static_cast<std::uint32_t>(files.size()));
+    for (std::size_t f = 0; f < files.size(); ++f) {
+        out.resize((out.size() + 3) & ~std::size_t{3});
+        const std::size_t base = out.size();
+        put32(out, 12 + 4 * f, static_cast<std::uint32_t>(base));
+        out.insert(out.end(), files[f].begin(), files[f].end());
+        const std::size_t tables = files[f][4] << 8 | files[f][5];
+        for (std::size_t t = 0; t < tables; ++t) {
+            const std::size_t at = base + 12 + 16 * t + 8;
+            const std::uint32_t offset = static_cast<std::uint32_t>(
+                out[at] << 24 | out[at + 1] << 16 | out[at + 2] << 8 | out[at + 3]);
+            put32(out, at, offset + static_cast<std::uint32_t>(base));
+        }
+    }
+    return out;
+}
+
+TEST(ScenePdfFonts, FaceOfACollectionIsSubsetAlone) {
+    text::HbFontRegistry registry;
+    const auto faces = registry.registerFont(
+        collectionOf({text::readBundledFontFile("LiberationSerif-Regular.ttf"),
+                      text::readBundledFontFile("LiberationSans-Regular.ttf")}));
+    ASSERT_EQ(faces.size(), 2u);
+    ASSERT_EQ(faces[1].faceIndex, 1);
+    std::vector<PageScene> scenes(1);
+    scenes[0].width = 200;
+    scenes[0].height = 100;
+    GlyphsNode node;
+    node.run = testing::shapeRun(faces[1].id, "Second face", 14, 10, 50, 0, registry);
+    scenes[0].nodes.push_back(SceneNode{node});
+    testing::ScratchDir dir;
+
+    const auto subset = writeScenePdf(scenes, registry, {});
+    EXPECT_TRUE(subset.warnings.empty());
+    testing::writeFile(dir.file("collection.pdf"), subset.bytes);
+    EXPECT_EQ(testing::run("qpdf --check " + dir.file("collection.pdf")).status, 0);
+    const auto fonts = testing::run("pdffonts " + dir.file("collection.pdf"));
+    EXPECT_NE(fonts.output.find("+LiberationSans-Identity-H"), std::string::npos) << fonts.output;
+    const auto text = testing::run("pdftotext " + dir.file("collection.pdf") + " -");
+    EXPECT_NE(text.output.find("Second face"), std::string::npos) << text.output;
+
+    // Without subsetting the whole collection would be embedded, which readers cannot use.
+    ScenePdfOptions whole;
+    whole.subsetting = FontSubsetting::Disabled;
+    const auto full = writeScenePdf(scenes, registry, {}, whole);
+    ASSERT_EQ(full.warnings.size(), 1u);
+    EXPECT_EQ(full.warnings[0], "Font " + faces[1].id +
+                                    " is a collection and could not be subset; text may not "
+                                    "render");
 }
 
 TEST(ScenePdfLinks, OnlyWebAndMailSchemesAreExported) {
