@@ -95,9 +95,11 @@ std::optional<SaveTarget> FallbackPlatform::saveFile(std::span<const std::uint8_
             return std::nullopt;
         }
         target->path.reset();
-        if (target->handle) {
-            target->handle->write(bytes);
+        if (!target->handle) {
+            // Nothing to write through: claiming the save would lose the user's work silently.
+            throw PlatformError("Saving “" + target->name + "” is not available in this build.");
         }
+        target->handle->write(bytes);
         return target;
     }
     if (!environment_.download) {

@@ -235,6 +235,24 @@ TEST(FallbackSave, TargetHandlePickerAndDownload) {
     FallbackPlatform picking(store, environment);
     EXPECT_FALSE(picking.saveFile(bytes, {.suggestedName = "b.pdtp"}).has_value());
     EXPECT_EQ(downloadedName, "");
+
+    // A picked place is written through its handle; one without a handle is an error, not a
+    // save that went nowhere.
+    auto picked = std::make_shared<RecordingHandle>();
+    environment.savePicker = [&](const std::string& name, const std::vector<PickerType>&) {
+        return std::optional<SaveTarget>(SaveTarget{name, "/sandbox/" + name, picked});
+    };
+    FallbackPlatform pickingWithHandle(store, environment);
+    const std::optional<SaveTarget> chosen =
+        pickingWithHandle.saveFile(bytes, {.suggestedName = "c.pdtp"});
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(picked->written, bytes);
+    EXPECT_FALSE(chosen->path.has_value());
+    environment.savePicker = [](const std::string& name, const std::vector<PickerType>&) {
+        return std::optional<SaveTarget>(SaveTarget{name, std::nullopt, nullptr});
+    };
+    FallbackPlatform pickingWithoutHandle(store, environment);
+    EXPECT_THROW(pickingWithoutHandle.saveFile(bytes, {.suggestedName = "d.pdtp"}), PlatformError);
 }
 
 TEST(FallbackClose, ConfirmsWhenDirtyOrRefusedAtOnce) {
