@@ -34,10 +34,17 @@ std::string numberKey(double value) {
 
 } // namespace
 
+int contentEnd(const PreparedParagraph& p, int a, int b) {
+    // A forced break after trailing spaces must not let the spaces count: "word   <LINE_BREAK>"
+    // is as wide as "word".
+    if (b > a && isBreakChar(p.text[static_cast<std::size_t>(b - 1)])) --b;
+    return trimTrailingWhiteSpace(p, a, b);
+}
+
 double plainWidth(const PreparedParagraph& p, int a, int b) {
     a = std::clamp(a, 0, p.len);
     b = std::clamp(b, a, p.len);
-    return p.width(a, trimTrailingWhiteSpace(p, a, b));
+    return p.width(a, contentEnd(p, a, b));
 }
 
 LineGeometry lineGeometry(const PreparedParagraph& p, int line) {

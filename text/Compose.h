@@ -30,7 +30,12 @@ struct ComposedLine {
 // The lines of a paragraph from a start offset, in order.
 using ComposerResult = std::vector<ComposedLine>;
 
-// The width of [a, b) without its trailing white space, which never counts against a line.
+// Where the visible content of [a, b) ends: b moved back over a final break character and the
+// white space before it.
+int contentEnd(const PreparedParagraph& paragraph, int a, int b);
+
+// The width of [a, b) without its trailing white space (and break character), which never counts
+// against a line.
 double plainWidth(const PreparedParagraph& paragraph, int a, int b);
 
 // Where a paragraph's line sits, in points from the column edges. `start` and `end` are the

@@ -56,10 +56,6 @@ struct Node {
     int previous = -1; // node index in the pool
 };
 
-bool isWhiteSpaceAt(const PreparedParagraph& p, int i) {
-    return isWhiteSpace(p.text[static_cast<std::size_t>(i)]);
-}
-
 std::vector<ComposerItem> buildItems(const PreparedParagraph& p, int start,
                                      const OptimalOptions& options) {
     std::vector<ComposerItem> items;
@@ -71,9 +67,7 @@ std::vector<ComposerItem> buildItems(const PreparedParagraph& p, int start,
     int u = start;
     for (auto it = first; it != p.breaks.end(); ++it) {
         const int pos = std::min(it->pos, p.len);
-        int e = pos;
-        while (e > u && isWhiteSpaceAt(p, e - 1))
-            --e;
+        const int e = contentEnd(p, u, pos);
         const double boxWidth = p.width(u, e);
         if (boxWidth > 0 || e > u) items.push_back({ItemType::Box, false, pos, boxWidth, 0, 0, 0});
         const double space = p.width(e, pos);
@@ -250,9 +244,7 @@ double adjustmentRatio(const PreparedParagraph& p, int a, int b, bool hyphenated
         for (const BreakOpportunity& o : p.breaks) {
             if (o.pos <= a) continue;
             if (o.pos >= b) break;
-            int e = o.pos;
-            while (e > a && isWhiteSpaceAt(p, e - 1))
-                --e;
+            const int e = contentEnd(p, a, o.pos);
             const double space = p.width(e, o.pos);
             if (o.hyphen || o.required) continue;
             if (space > 0) {
