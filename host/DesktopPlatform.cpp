@@ -72,7 +72,7 @@ core::InstalledFont fontOf(const model::Json& record) {
 
 DesktopPlatform::DesktopPlatform(Host& host)
     : host_(host), closeHandlers_(std::make_shared<CloseHandlers>()),
-      context_(std::make_unique<QObject>()) {}
+      destroyed_(std::make_shared<bool>(false)), context_(std::make_unique<QObject>()) {}
 
 DesktopPlatform::~DesktopPlatform() {
     // The scan posts its result to context_, so it must finish before context_ goes.
@@ -258,11 +258,17 @@ void DesktopPlatform::requestClose() {
     const auto handlers = closeHandlers_->handlers;
     auto round = std::make_shared<Round>();
     round->waiting = handlers.size();
-    auto destroy = window_.destroy;
-    if (handlers.empty()) {
-        if (destroy) {
-            destroy();
+    // Two close requests may be pending at once (the second while a save dialog of the first is
+    // open); the window is destroyed once only.
+    const auto destroyed = destroyed_;
+    const auto destroy = [destroyed, hook = window_.destroy] {
+        if (!*destroyed && hook) {
+            *destroyed = true;
+            hook();
         }
+    };
+    if (handlers.empty()) {
+        destroy();
         return;
     }
     for (const auto& [id, handler] : handlers) {
@@ -273,7 +279,7 @@ void DesktopPlatform::requestClose() {
             }
             *answered = true;
             round->refused = round->refused || !allowClose;
-            if (--round->waiting == 0 && !round->refused && destroy) {
+            if (--round->waiting == 0 && !round->refused) {
                 destroy();
             }
         });

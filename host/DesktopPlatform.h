@@ -74,6 +74,7 @@ private:
     WindowHooks window_;
     struct CloseHandlers;
     std::shared_ptr<CloseHandlers> closeHandlers_;
+    std::shared_ptr<bool> destroyed_;
 
     // Receives the font scan's result on the interface thread; deleting it drops a result that
     // arrives too late.

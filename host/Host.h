@@ -24,13 +24,12 @@
 #include "host/FileGrants.h"
 #include "host/FontIndex.h"
 #include "host/HostDialogs.h"
+#include "host/InstanceChannel.h"
 #include "host/RecentFiles.h"
 #include "host/SystemOpener.h"
 #include "model/Json.h"
 
 namespace pagora::host {
-
-class InstanceChannel;
 
 // A command that failed; the message is shown to the user as it is.
 class HostError : public std::runtime_error {
@@ -92,8 +91,10 @@ public:
     // with "open-files".
     void handOverFiles(const std::vector<std::string>& paths);
 
-    // Starts receiving files from later launches on the per-user channel (or `serverName`).
-    bool listenForLaterLaunches(const QString& serverName, QString* error = nullptr);
+    // Starts receiving files from later launches on the per-user channel. A later launch calls
+    // InstanceChannel::sendToRunning with the same name first and exits when that succeeds.
+    bool listenForLaterLaunches(const QString& serverName = InstanceChannel::defaultServerName(),
+                                QString* error = nullptr);
 
     // The temporary folder in normalised form.
     const std::filesystem::path& tempDirectory() const { return tempDirectory_; }

@@ -123,14 +123,22 @@ TEST_F(Desktop, TheWindowClosesOnlyWhenEveryHandlerAgrees) {
     pending(false);
     EXPECT_EQ(destroyed, 0);
 
+    // Two requests pending at once destroy the window once.
+    platform->requestClose();
+    const core::CloseDecision first = pending;
     platform->requestClose();
     pending(true);
     pending(true); // a second answer changes nothing
+    first(true);
     EXPECT_EQ(destroyed, 1);
 
+    // Without handlers the window closes at once.
     unsubscribe();
-    platform->requestClose();
-    EXPECT_EQ(destroyed, 2);
+    DesktopPlatform other(*host);
+    int otherDestroyed = 0;
+    other.attachWindow({.setTitle = {}, .destroy = [&] { ++otherDestroyed; }});
+    other.requestClose();
+    EXPECT_EQ(otherDestroyed, 1);
 }
 
 TEST_F(Desktop, EventsReachSubscribersUntilTheyUnsubscribe) {
