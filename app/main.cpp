@@ -1,15 +1,193 @@
 // Entry point of the desktop program and of its command-line tool.
 #include <cstring>
 #include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
+// Ahead of every Qt header: Qt defines `emit` as a macro, and the editor has a method of that name.
 #include "app/InspectCommand.h"
-#include "model/Json.h"
+#include "core/Bootstrap.h"
+#include "core/KeyValueStore.h"
+#include "ui/MainWindow.h"
+#include "ui/QtScheduler.h"
+#ifdef PAGORA_HAVE_HOST
+#include "host/DesktopPlatform.h"
+#include "host/Host.h"
+#include "host/HostDialogs.h"
+#include "host/InstanceChannel.h"
+#include "host/QSettingsStore.h"
+#endif
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLocale>
+#include <QPalette>
+#include <QPointer>
+#include <QTimer>
 
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: pagora [--version] [--help] [FILE...]\n       pagora inspect FILE\n";
+    "usage: pagora [--version] [--help] [FILE...]\n"
+    "       pagora inspect FILE\n"
+    "\n"
+    "Without a command the window opens; FILE... are publications to open in it.\n"
+    "Developer options: --screenshot PATH saves an image of the window once it has started,\n"
+    "then quits.\n";
+
+struct WindowArguments {
+    std::vector<std::string> files;
+    std::optional<std::string> screenshot;
+};
+
+// Reads the arguments of the window program; nothing after a usage error (already reported).
+std::optional<WindowArguments> parseWindowArguments(int argc, char** argv) {
+    WindowArguments parsed;
+    bool onlyFiles = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (onlyFiles || arg.empty() || arg[0] != '-') {
+            parsed.files.emplace_back(arg);
+        } else if (arg == "--") {
+            onlyFiles = true;
+        } else if (arg == "--screenshot" && i + 1 < argc) {
+            parsed.screenshot = argv[++i];
+        } else {
+            std::cerr << "pagora: unknown option " << arg << "\n" << kUsage;
+            return std::nullopt;
+        }
+    }
+    return parsed;
+}
+
+#ifdef PAGORA_HAVE_HOST
+// The system file dialogs the host shows, modal to the main window.
+class FileDialogs : public pagora::host::HostDialogs {
+public:
+    void setParent(QWidget* parent) { parent_ = parent; }
+
+    std::vector<std::string> pickOpenFiles(const std::optional<std::string>& title,
+                                           const std::vector<pagora::core::FileFilter>& filters,
+                                           bool multiple) override {
+        const QString caption = title ? QString::fromStdString(*title) : QString();
+        std::vector<std::string> paths;
+        if (multiple) {
+            for (const QString& path :
+                 QFileDialog::getOpenFileNames(parent_, caption, QString(), filterText(filters))) {
+                paths.push_back(path.toStdString());
+            }
+        } else {
+            const QString path =
+                QFileDialog::getOpenFileName(parent_, caption, QString(), filterText(filters));
+            if (!path.isEmpty()) paths.push_back(path.toStdString());
+        }
+        return paths;
+    }
+
+    std::optional<std::string>
+    pickSaveFile(const std::string& suggestedName,
+                 const std::vector<pagora::core::FileFilter>& filters) override {
+        const QString path = QFileDialog::getSaveFileName(
+            parent_, QString(), QString::fromStdString(suggestedName), filterText(filters));
+        if (path.isEmpty()) return std::nullopt;
+        return path.toStdString();
+    }
+
+private:
+    // "Name (*.a *.b);;Other (*)": Qt's filter list form.
+    static QString filterText(const std::vector<pagora::core::FileFilter>& filters) {
+        QStringList entries;
+        for (const auto& filter : filters) {
+            QStringList patterns;
+            for (const std::string& extension : filter.extensions) {
+                patterns << (extension == "*"
+                                 ? QStringLiteral("*")
+                                 : QStringLiteral("*.") + QString::fromStdString(extension));
+            }
+            entries << QString::fromStdString(filter.name) + " (" + patterns.join(' ') + ")";
+        }
+        return entries.join(QStringLiteral(";;"));
+    }
+
+    QPointer<QWidget> parent_;
+};
+#endif
+
+// The desktop prefers a dark appearance when its window colour is dark (Qt 6.4 has no direct
+// query for the colour scheme).
+bool systemPrefersDark() {
+    return QApplication::palette().color(QPalette::Window).lightness() < 128;
+}
+
+int runWindow(int argc, char** argv, const WindowArguments& args) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Pagora DTP"));
+    QApplication::setOrganizationName(QStringLiteral("Pagora"));
+    QApplication::setApplicationVersion(QStringLiteral(PAGORA_VERSION));
+
+    pagora::ui::QtScheduler scheduler;
+    pagora::core::BootOptions options;
+    options.systemPrefersDark = systemPrefersDark;
+    options.systemLocale = QLocale::system().bcp47Name().toStdString();
+
+#ifdef PAGORA_HAVE_HOST
+    // A running instance takes the files and this launch ends.
+    if (!args.files.empty() && !args.screenshot &&
+        pagora::host::InstanceChannel::sendToRunning(
+            pagora::host::InstanceChannel::defaultServerName(), args.files)) {
+        return 0;
+    }
+    auto dialogs = std::make_shared<FileDialogs>();
+    pagora::host::HostOptions hostOptions;
+    hostOptions.startupFiles = args.files;
+    hostOptions.dialogs = dialogs;
+    pagora::host::Host host(std::move(hostOptions));
+    if (!args.screenshot) host.listenForLaterLaunches();
+    auto platform = std::make_shared<pagora::host::DesktopPlatform>(host);
+    options.desktopPlatform = [platform] { return platform; };
+    pagora::host::QSettingsStore store;
+#else
+    // Without the desktop host settings last for this run only and files cannot be opened.
+    pagora::core::MemoryKeyValueStore store;
+#endif
+
+    pagora::core::Bootstrapper boot(
+        scheduler, store, pagora::core::Messages::fromFolder(pagora::core::defaultMessagesFolder()),
+        std::move(options));
+
+    pagora::ui::MainWindow window(boot.context());
+#ifdef PAGORA_HAVE_HOST
+    dialogs->setParent(&window);
+    platform->attachWindow({[&window](const std::string& title) {
+                                window.setWindowTitle(QString::fromStdString(title));
+                            },
+                            [&window] { window.close(); }});
+#endif
+    window.show();
+    boot.start([&](pagora::core::AppContext& ctx) {
+        window.bootFinished();
+        if (!ctx.session) return;
+        // Files handed over at start, then any that later launches hand over.
+        ctx.session->openStartupFiles(ctx.platform->takeStartupFiles());
+        ctx.platform->onOpenFilesRequested([&ctx] {
+            for (const std::string& path : ctx.platform->takeStartupFiles()) {
+                ctx.session->openPath(path, pagora::core::SkipConfirm::No);
+            }
+        });
+        if (args.screenshot) {
+            // Long enough for start-up files to open and the window to settle.
+            QTimer::singleShot(1500, &window, [&window, path = *args.screenshot] {
+                const bool saved = window.grab().save(QString::fromStdString(path));
+                if (!saved) std::cerr << "pagora: could not write " << path << "\n";
+                QApplication::exit(saved ? 0 : 1);
+            });
+        }
+    });
+    return QApplication::exec();
+}
 
 } // namespace
 
@@ -19,6 +197,7 @@ int main(int argc, char** argv) {
     }
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
+        if (arg == "--") break;
         if (arg == "--version") {
             std::cout << "pagora " << PAGORA_VERSION << "\n";
             return 0;
@@ -28,7 +207,7 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    // The window arrives with the application shell; until then the program describes itself.
-    std::cout << kUsage;
-    return 0;
+    const std::optional<WindowArguments> args = parseWindowArguments(argc, argv);
+    if (!args) return 2;
+    return runWindow(argc, argv, *args);
 }

@@ -1,0 +1,326 @@
+#include "ui/MainWindow.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace pagora::ui {
+
+namespace {
+
+// Theme colours (light, dark) of the window's chrome.
+struct ThemeColors {
+    const char* background;
+    const char* chrome;
+    const char* canvasArea;
+    const char* text;
+    const char* mutedText;
+    const char* border;
+    const char* accent;
+};
+
+constexpr ThemeColors kLight{"#f3f4f7", "#fbfbfc", "#dfe2e8", "#1d2330",
+                             "#646c7c", "#dde0e6", "#3b5bdb"};
+constexpr ThemeColors kDark{"#1b1e24", "#23262d", "#141619", "#e6e8ec",
+                            "#a0a6b2", "#353a44", "#6d8bff"};
+constexpr const char* kDanger = "#e03131";
+constexpr const char* kWarning = "#e8590c";
+constexpr const char* kSuccess = "#2f9e44";
+
+const ThemeColors& colorsFor(const std::string& theme) {
+    return theme == "dark" ? kDark : kLight;
+}
+
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+// ---- Canvas placeholder
+// ---------------------------------------------------------------------------
+
+CanvasPlaceholder::CanvasPlaceholder(QWidget* parent) : QWidget(parent) {
+    setAccessibleName(QStringLiteral("Page canvas"));
+    setMinimumSize(200, 200);
+}
+
+void CanvasPlaceholder::setTexts(const QString& title, const QString& hint) {
+    title_ = title;
+    hint_ = hint;
+    update();
+}
+
+void CanvasPlaceholder::setDark(bool dark) {
+    dark_ = dark;
+    update();
+}
+
+void CanvasPlaceholder::paintEvent(QPaintEvent*) {
+    const ThemeColors& colors = dark_ ? kDark : kLight;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect(), QColor(colors.canvasArea));
+
+    // A page symbol: a sheet with a folded corner and three text lines.
+    const QPointF centre = rect().center();
+    const QRectF sheet(centre.x() - 28, centre.y() - 70, 56, 72);
+    const qreal fold = 14;
+    QPainterPath outline;
+    outline.moveTo(sheet.topLeft());
+    outline.lineTo(sheet.right() - fold, sheet.top());
+    outline.lineTo(sheet.right(), sheet.top() + fold);
+    outline.lineTo(sheet.bottomRight());
+    outline.lineTo(sheet.bottomLeft());
+    outline.closeSubpath();
+    painter.setPen(QPen(QColor(colors.mutedText), 2));
+    painter.setBrush(QColor(colors.chrome));
+    painter.drawPath(outline);
+    painter.drawLine(QPointF(sheet.right() - fold, sheet.top()),
+                     QPointF(sheet.right() - fold, sheet.top() + fold));
+    painter.drawLine(QPointF(sheet.right() - fold, sheet.top() + fold),
+                     QPointF(sheet.right(), sheet.top() + fold));
+    for (int line = 0; line < 3; ++line) {
+        const qreal y = sheet.top() + 30 + line * 12;
+        painter.drawLine(QPointF(sheet.left() + 10, y),
+                         QPointF(sheet.right() - (line == 2 ? 22 : 10), y));
+    }
+
+    QFont font = painter.font();
+    font.setPixelSize(15);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(QColor(colors.text));
+    painter.drawText(QRectF(0, sheet.bottom() + 16, width(), 24), Qt::AlignCenter, title_);
+    font.setPixelSize(12);
+    font.setBold(false);
+    painter.setFont(font);
+    painter.setPen(QColor(colors.mutedText));
+    painter.drawText(QRectF(0, sheet.bottom() + 42, width(), 20), Qt::AlignCenter, hint_);
+}
+
+// ---- Main window
+// ------------------------------------------------------------------------------------
+
+MainWindow::MainWindow(core::AppContext& context, QWidget* parent)
+    : QMainWindow(parent), ctx_(context) {
+    setObjectName(QStringLiteral("main"));
+    resize(kWindowWidth, kWindowHeight);
+    setMinimumSize(kMinimumWindowWidth, kMinimumWindowHeight);
+    setWindowTitle(q(ctx_.messages.message("app.name")));
+
+    pages_ = new QStackedWidget(this);
+    setCentralWidget(pages_);
+
+    // The splash: name, stage text and progress, or the error of a failed start.
+    auto* splash = new QWidget(pages_);
+    auto* splashLayout = new QVBoxLayout(splash);
+    splashLayout->addStretch(1);
+    auto* name = new QLabel(q(ctx_.messages.message("app.name")), splash);
+    name->setAlignment(Qt::AlignCenter);
+    QFont nameFont = name->font();
+    nameFont.setPixelSize(28);
+    nameFont.setBold(true);
+    name->setFont(nameFont);
+    splashLayout->addWidget(name);
+    stageLabel_ = new QLabel(splash);
+    stageLabel_->setAlignment(Qt::AlignCenter);
+    splashLayout->addWidget(stageLabel_);
+    progress_ = new QProgressBar(splash);
+    progress_->setRange(0, 1000);
+    progress_->setTextVisible(false);
+    progress_->setFixedWidth(320);
+    progress_->setAccessibleName(QStringLiteral("Start-up progress"));
+    splashLayout->addWidget(progress_, 0, Qt::AlignHCenter);
+    errorLabel_ = new QLabel(splash);
+    errorLabel_->setAlignment(Qt::AlignCenter);
+    errorLabel_->setWordWrap(true);
+    errorLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(kDanger));
+    errorLabel_->hide();
+    splashLayout->addWidget(errorLabel_);
+    splashLayout->addStretch(2);
+    pages_->addWidget(splash);
+
+    // The workspace: for now only the canvas area.
+    canvas_ = new CanvasPlaceholder(pages_);
+    canvas_->setTexts(q(ctx_.messages.message("placeholder.canvas")),
+                      q(ctx_.messages.message("placeholder.canvasHint")));
+    pages_->addWidget(canvas_);
+
+    // Notifications float over the bottom of the window.
+    toastArea_ = new QWidget(this);
+    toastArea_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    toastLayout_ = new QVBoxLayout(toastArea_);
+    toastLayout_->setContentsMargins(0, 0, 0, 0);
+    toastLayout_->setSpacing(6);
+    toastArea_->hide();
+
+    statusBar()->setSizeGripEnabled(false);
+
+    unsubscribe_.push_back(ctx_.ui.subscribe([this](const core::UiState& s) { showUiState(s); }));
+    unsubscribe_.push_back(ctx_.appearance.subscribe(
+        [this](const core::Appearance& appearance) { applyAppearance(appearance); }));
+    applyAppearance(ctx_.appearance.get());
+    showUiState(ctx_.ui.get());
+}
+
+MainWindow::~MainWindow() {
+    for (auto& unsubscribe : unsubscribe_)
+        unsubscribe();
+    if (editorListener_ && ctx_.editor) ctx_.editor->unsubscribe(editorListener_);
+}
+
+void MainWindow::bootFinished() {
+    showUiState(ctx_.ui.get());
+    if (!ctx_.editor) return;
+    editorListener_ = ctx_.editor->subscribe([this] { refreshTitle(); });
+    refreshTitle();
+}
+
+QString MainWindow::expectedTitle() const {
+    if (!ctx_.session || !ctx_.editor) return q(ctx_.messages.message("app.name"));
+    core::TitleStyle style = core::TitleStyle::Desktop;
+    if (ctx_.platform && ctx_.platform->kind() == "web") style = core::TitleStyle::Fallback;
+    if (ctx_.isMac) style = core::TitleStyle::DesktopMac;
+    return q(core::windowTitle(style, ctx_.session->displayName(), ctx_.editor->dirty()));
+}
+
+void MainWindow::refreshTitle() {
+    if (!ctx_.session || !ctx_.editor) return;
+    const std::string name = ctx_.session->displayName();
+    const bool dirty = ctx_.editor->dirty();
+    try {
+        ctx_.platform->setWindowTitle(name, dirty);
+    } catch (const std::exception&) {
+        // A title that cannot be set is not worth interrupting the user for.
+    }
+    setWindowTitle(expectedTitle());
+    setWindowModified(dirty);
+    statusBar()->showMessage(q(ctx_.messages.message(dirty ? "status.unsaved" : "status.saved")));
+}
+
+void MainWindow::showUiState(const core::UiState& state) {
+    if (state.boot) {
+        pages_->setCurrentIndex(0);
+        stageLabel_->setText(q(state.boot->stage));
+        progress_->setValue(static_cast<int>(state.boot->progress * 1000));
+        errorLabel_->setVisible(state.boot->error.has_value());
+        if (state.boot->error) errorLabel_->setText(q(*state.boot->error));
+    } else {
+        pages_->setCurrentIndex(1);
+    }
+    showToasts(state.toasts);
+    // The save target and untitled name feed the title.
+    refreshTitle();
+    if (state.dialog && !dialogShowing_) {
+        dialogShowing_ = true;
+        // Shown from the event loop, not from inside the store's notification.
+        QTimer::singleShot(0, this, [this] {
+            if (ctx_.ui.get().dialog) {
+                showDialog(*ctx_.ui.get().dialog);
+            } else {
+                dialogShowing_ = false;
+            }
+        });
+    }
+}
+
+void MainWindow::showToasts(const std::vector<core::Toast>& toasts) {
+    while (QLayoutItem* item = toastLayout_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const ThemeColors& colors = colorsFor(ctx_.appearance.get().theme);
+    for (const core::Toast& toast : toasts) {
+        const char* edge = colors.accent;
+        if (toast.kind == core::ToastKind::Error) edge = kDanger;
+        if (toast.kind == core::ToastKind::Warning) edge = kWarning;
+        if (toast.kind == core::ToastKind::Success) edge = kSuccess;
+        auto* label = new QLabel(q(toast.text), toastArea_);
+        label->setWordWrap(true);
+        label->setAccessibleName(QString::fromLatin1(core::toastKindName(toast.kind)));
+        label->setStyleSheet(QStringLiteral("background: %1; color: %2; border: 1px solid %3;"
+                                            "border-left: 4px solid %4; border-radius: 6px;"
+                                            "padding: 8px 12px;")
+                                 .arg(colors.chrome, colors.text, colors.border, edge));
+        toastLayout_->addWidget(label);
+    }
+    toastArea_->setVisible(!toasts.empty());
+    if (!toasts.empty()) {
+        const int width = 420;
+        toastArea_->setFixedWidth(width);
+        toastArea_->adjustSize();
+        toastArea_->move((this->width() - width) / 2,
+                         this->height() - statusBar()->height() - toastArea_->height() - 16);
+        toastArea_->raise();
+    }
+}
+
+void MainWindow::showDialog(const core::DialogState& dialog) {
+    if (dialog.id != core::kConfirmUnsavedDialog) {
+        // Dialogs of other parts are not built yet; answer so the caller does not wait forever.
+        dialogShowing_ = false;
+        ctx_.ui.closeDialog(nullptr);
+        return;
+    }
+    const model::Json& props = dialog.props;
+    QMessageBox box(this);
+    box.setIcon(QMessageBox::Warning);
+    box.setWindowTitle(q(props.value("title", "")));
+    box.setText(q(props.value("body", "")));
+    box.setInformativeText(q(props.value("hint", "")));
+    std::vector<std::pair<QAbstractButton*, std::string>> answers;
+    for (const model::Json& button : props.value("buttons", model::Json::array())) {
+        const std::string id = button.value("id", "");
+        QMessageBox::ButtonRole role = QMessageBox::RejectRole;
+        if (id == core::kAnswerSave) role = QMessageBox::AcceptRole;
+        if (id == core::kAnswerDontSave) role = QMessageBox::DestructiveRole;
+        answers.emplace_back(box.addButton(q(button.value("label", id)), role), id);
+        if (id == core::kAnswerSave)
+            box.setDefaultButton(static_cast<QPushButton*>(answers.back().first));
+        if (id == core::kAnswerCancel) box.setEscapeButton(answers.back().first);
+    }
+    box.exec();
+    model::Json answer = nullptr;
+    for (const auto& [button, id] : answers) {
+        if (box.clickedButton() == button) answer = id;
+    }
+    dialogShowing_ = false;
+    ctx_.ui.closeDialog(answer);
+}
+
+void MainWindow::applyAppearance(const core::Appearance& appearance) {
+    const ThemeColors& colors = colorsFor(appearance.theme);
+    setStyleSheet(
+        QStringLiteral("QMainWindow, QStackedWidget > QWidget { background: %1; }"
+                       "QLabel { color: %2; }"
+                       "QStatusBar { background: %3; color: %4; border-top: 1px solid %5; }")
+            .arg(colors.background, colors.text, colors.chrome, colors.mutedText, colors.border));
+    canvas_->setDark(appearance.theme == "dark");
+    setLayoutDirection(appearance.direction == core::TextDirection::Rtl ? Qt::RightToLeft
+                                                                        : Qt::LeftToRight);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (closeConfirmed_ || !ctx_.session) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    ctx_.session->confirmUnsaved([this](bool passes) {
+        if (!passes) return;
+        closeConfirmed_ = true;
+        QTimer::singleShot(0, this, &QWidget::close);
+    });
+}
+
+} // namespace pagora::ui

@@ -1,0 +1,85 @@
+#pragma once
+// The main window: the start-up splash with boot progress, then the workspace with the canvas
+// area (a placeholder until the canvas exists), the notifications and the unsaved-changes
+// confirmation. Its title follows the publication's display name and modified state.
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Ahead of every Qt header: Qt defines `emit` as a macro, and the editor has a method of that name.
+#include "core/AppContext.h"
+
+#include <QMainWindow>
+
+class QLabel;
+class QProgressBar;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace pagora::ui {
+
+// Initial and smallest window size in logical pixels.
+inline constexpr int kWindowWidth = 1440;
+inline constexpr int kWindowHeight = 920;
+inline constexpr int kMinimumWindowWidth = 960;
+inline constexpr int kMinimumWindowHeight = 600;
+
+// Where the canvas goes: while the canvas module is unavailable, a page symbol with the text
+// "Canvas engine loading…" and a hint.
+class CanvasPlaceholder : public QWidget {
+    Q_OBJECT
+public:
+    explicit CanvasPlaceholder(QWidget* parent = nullptr);
+    void setTexts(const QString& title, const QString& hint);
+    void setDark(bool dark);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString title_;
+    QString hint_;
+    bool dark_ = false;
+};
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // The context may still be booting: the window shows its boot progress until it is ready.
+    explicit MainWindow(core::AppContext& context, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Called once the boot finished: shows the workspace (or the boot error) and starts following
+    // the editor.
+    void bootFinished();
+    // Re-reads the display name and modified flag into the window title.
+    void refreshTitle();
+
+    // The title for the platform in use (desktop, macOS or fallback style).
+    QString expectedTitle() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void showUiState(const core::UiState& state);
+    void showToasts(const std::vector<core::Toast>& toasts);
+    void showDialog(const core::DialogState& dialog);
+    void applyAppearance(const core::Appearance& appearance);
+
+    core::AppContext& ctx_;
+    QStackedWidget* pages_ = nullptr;
+    QLabel* stageLabel_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QLabel* errorLabel_ = nullptr;
+    CanvasPlaceholder* canvas_ = nullptr;
+    QWidget* toastArea_ = nullptr;
+    QVBoxLayout* toastLayout_ = nullptr;
+    std::vector<std::function<void()>> unsubscribe_;
+    core::Editor::ListenerId editorListener_ = 0;
+    bool dialogShowing_ = false;
+    bool closeConfirmed_ = false;
+};
+
+} // namespace pagora::ui
