@@ -41,9 +41,14 @@ int contentEnd(const PreparedParagraph& p, int a, int b) {
     return trimTrailingWhiteSpace(p, a, b);
 }
 
+int contentStart(const PreparedParagraph& p, int a) {
+    return p.dropCap && a < p.dropCap->end ? p.dropCap->end : a;
+}
+
 double plainWidth(const PreparedParagraph& p, int a, int b) {
     a = std::clamp(a, 0, p.len);
     b = std::clamp(b, a, p.len);
+    a = std::min(contentStart(p, a), b);
     return p.width(a, contentEnd(p, a, b));
 }
 
@@ -118,6 +123,7 @@ TabLayout layoutTabs(std::span<const double> widths, std::span<const double> dec
 double tabAwareWidth(const PreparedParagraph& p, int a, int b, double pen0) {
     a = std::clamp(a, 0, p.len);
     b = std::clamp(b, a, p.len);
+    a = std::min(contentStart(p, a), b);
     const std::u16string separator = model::utf8ToUtf16(p.decimalSep);
     std::vector<double> widths;
     std::vector<double> decimals;
@@ -172,7 +178,8 @@ ComposedLine greedyBreak(const PreparedParagraph& p, int start, double available
             ++i;
         return std::min(i, p.len);
     };
-    int end = nextBoundary(start);
+    // The drop cap stays whole on the first line, and the line takes a cluster after it.
+    int end = nextBoundary(contentStart(p, start));
     for (int next = nextBoundary(end); end < p.len; next = nextBoundary(end)) {
         if (next > nextOpportunity) break; // an opportunity would lie strictly inside
         if (width(start, next) > available + kFitTolerance) break;

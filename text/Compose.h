@@ -30,12 +30,16 @@ struct ComposedLine {
 // The lines of a paragraph from a start offset, in order.
 using ComposerResult = std::vector<ComposedLine>;
 
+// Where the measured content of a line starting at `a` begins: after the drop cap for the first
+// line of a drop-cap paragraph (the drop cap sits in the start indent), else `a`.
+int contentStart(const PreparedParagraph& paragraph, int a);
+
 // Where the visible content of [a, b) ends: b moved back over a final break character and the
 // white space before it.
 int contentEnd(const PreparedParagraph& paragraph, int a, int b);
 
 // The width of [a, b) without its trailing white space (and break character), which never counts
-// against a line.
+// against a line, and without the drop cap, which is measured in the line's start indent.
 double plainWidth(const PreparedParagraph& paragraph, int a, int b);
 
 // Where a paragraph's line sits, in points from the column edges. `start` and `end` are the

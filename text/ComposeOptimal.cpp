@@ -67,9 +67,11 @@ std::vector<ComposerItem> buildItems(const PreparedParagraph& p, int start,
     int u = start;
     for (auto it = first; it != p.breaks.end(); ++it) {
         const int pos = std::min(it->pos, p.len);
-        const int e = contentEnd(p, u, pos);
-        const double boxWidth = p.width(u, e);
-        if (boxWidth > 0 || e > u) items.push_back({ItemType::Box, false, pos, boxWidth, 0, 0, 0});
+        const int from = std::min(contentStart(p, u), pos);
+        const int e = contentEnd(p, from, pos);
+        const double boxWidth = p.width(from, e);
+        if (boxWidth > 0 || e > from)
+            items.push_back({ItemType::Box, false, pos, boxWidth, 0, 0, 0});
         const double space = p.width(e, pos);
         if (it->required) {
             items.push_back({ItemType::Penalty, false, pos, 0, 0, 0, kInfinitePenalty});

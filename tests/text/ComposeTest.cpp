@@ -367,6 +367,25 @@ TEST(Composers, VariableLineWidthsAreHonoured) {
     EXPECT_EQ(first, (ComposedLine{6, false}));
 }
 
+TEST(Composers, TheDropCapIsMeasuredInTheIndentNotInTheLine) {
+    // The drop cap X is set beside the first lines; after it, "aaaa bbbbb" fills the ten
+    // characters left on the first line exactly.
+    for (const auto composer : {model::Composer::Greedy, model::Composer::Optimal}) {
+        Para para(u"Xaaaa bbbbb ccccc");
+        para.input.props.dropCap = model::DropCap{2, 1};
+        para.input.props.composer = composer;
+        const PreparedParagraph p = para.prepare();
+        ASSERT_TRUE(p.dropCap);
+        ASSERT_GT(p.dropCap->glyphWidth, kMonoAdvance); // the cap is drawn large
+        const double column = p.dropCap->width + 10 * kMonoAdvance;
+        EXPECT_EQ(describe(composeAll(p, column)), "12 17");
+        // A first word too long for the line is cut after the drop cap, never inside it.
+        const ComposedLine cut = greedyBreak(
+            p, 0, 1, [&](int a, int b) { return plainWidth(p, a, b); }, nullptr);
+        EXPECT_EQ(cut.end, 2);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Plans and their cache.
 
