@@ -1,0 +1,378 @@
+// Frame layout and text flow: threaded frames and columns with overflow, keep rules, widows and
+// orphans, column and frame breaks, the baseline grid, autofit, page-number fields on master
+// frames and the paragraph cache. Text is set in the shipped monospaced face at 10 pt (6 pt per
+// character) with exact 12 pt lines and no paragraph spacing, so every line break is known.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "model/NewRecords.h"
+#include "model/Structure.h"
+#include "model/Utf.h"
+#include "text/TypesetEngine.h"
+
+namespace pagora::text {
+namespace {
+
+using model::Json;
+
+const HbFontRegistry& monoRegistry() {
+    static HbFontRegistry* registry = [] {
+        auto* r = new HbFontRegistry();
+        r->registerFont(readBundledFontFile("NotoSansMono-Regular.ttf"));
+        return r;
+    }();
+    return *registry;
+}
+
+// Words "w000 w001 …": a 60 pt column holds two per line.
+std::u16string words(int from, int count) {
+    std::string text;
+    for (int i = from; i < from + count; ++i) {
+        char word[16];
+        std::snprintf(word, sizeof word, "w%03d", i);
+        if (!text.empty()) text += ' ';
+        text += word;
+    }
+    return model::utf8ToUtf16(text);
+}
+
+class Doc {
+public:
+    explicit Doc(int pages) {
+        model::ParagraphStyle normal;
+        normal.id = "ps_normal";
+        normal.name = "Normal";
+        normal.para =
+            Json{{"spaceAfter", 0},      {"hyphenate", false},
+                 {"composer", "greedy"}, {"widows", 1},
+                 {"orphans", 1},         {"lineSpacing", {{"mode", "exact"}, {"value", 12}}}};
+        normal.chars = Json{{"fontFamily", "Noto Sans Mono"}, {"fontSize", 10}};
+        pub.paragraphStyles.put("ps_normal", std::make_shared<const model::ParagraphStyle>(normal));
+        for (int i = 0; i < pages; ++i) {
+            model::Page page = model::newPage("");
+            page.masterId.reset();
+            page.id = "page_" + std::to_string(i);
+            pub.pages.push_back(std::make_shared<const model::Page>(page));
+        }
+    }
+
+    // A paragraph with extra paragraph props.
+    static model::ParagraphPtr para(const std::u16string& text, Json props = Json::object()) {
+        model::Paragraph p = model::makeParagraph(text);
+        p.props = std::move(props);
+        return std::make_shared<const model::Paragraph>(p);
+    }
+
+    void story(const std::string& id, const std::vector<model::ParagraphPtr>& paragraphs,
+               std::vector<std::string> frameIds) {
+        model::Story s;
+        s.id = id;
+        s.paragraphs = model::ParagraphList(paragraphs);
+        s.frameIds = std::move(frameIds);
+        pub.stories.put(id, std::make_shared<const model::Story>(s));
+    }
+
+    // A frame without insets; returns its id.
+    model::Item& frame(int page, const std::string& id, const std::string& storyId, double y,
+                       double width, double height, int columns = 1, double gutter = 10) {
+        model::Item item = model::newTextFrame({36, y, width, height}, storyId);
+        item.id = id;
+        auto* data = item.as<model::TextFrameData>();
+        data->insets = {0, 0, 0, 0, Json::object()};
+        data->columns = {columns, gutter, Json::object()};
+        pending_.push_back({page, item});
+        return pending_.back().second;
+    }
+
+    const model::Publication& build() {
+        for (auto& [page, item] : pending_) {
+            auto copy = std::make_shared<model::Page>(*pub.pages[static_cast<std::size_t>(page)]);
+            copy->items.push_back(std::make_shared<const model::Item>(item));
+            pub.pages[static_cast<std::size_t>(page)] = copy;
+        }
+        pending_.clear();
+        return pub;
+    }
+
+    model::Publication pub;
+
+private:
+    std::deque<std::pair<int, model::Item>> pending_;
+};
+
+// The text of each line of a frame, and the columns they are in.
+std::vector<std::string> lineTexts(const model::Publication& pub, const LayoutResult& result,
+                                   const std::string& key, std::vector<int>* columns = nullptr) {
+    std::vector<std::string> texts;
+    const FrameLayout* frame = getFrameLayout(result, key);
+    if (!frame) return texts;
+    const model::Story& story = **pub.stories.find(frame->storyId);
+    for (const LineLayout& line : frame->lines) {
+        const std::u16string text =
+            model::paragraphText(*story.paragraphs[static_cast<std::size_t>(line.para)]);
+        std::u16string part = text.substr(static_cast<std::size_t>(line.start),
+                                          static_cast<std::size_t>(line.end - line.start));
+        while (!part.empty() && (part.back() == u' ' || part.back() < 0x20))
+            part.pop_back();
+        texts.push_back(model::utf16ToUtf8(part));
+        if (columns) columns->push_back(line.column);
+    }
+    return texts;
+}
+
+TEST(Flow, StoryRunsThroughThreadedFramesAndColumnsAndOverflows) {
+    Doc doc(2);
+    doc.frame(0, "a", "s", 36, 60, 36);         // 3 lines
+    doc.frame(1, "b", "s", 36, 130, 24, 2, 10); // two columns of 60 pt, 2 lines each
+    doc.frame(1, "c", "s", 200, 60, 24);        // 2 lines
+    doc.story("s", {Doc::para(words(0, 24))}, {"a", "b", "c"});
+    TypesetEngine engine(monoRegistry());
+    LayoutResult result = engine.layout(doc.build());
+
+    EXPECT_EQ(lineTexts(doc.pub, result, "a"),
+              (std::vector<std::string>{"w000 w001", "w002 w003", "w004 w005"}));
+    std::vector<int> columns;
+    EXPECT_EQ(lineTexts(doc.pub, result, "b", &columns),
+              (std::vector<std::string>{"w006 w007", "w008 w009", "w010 w011", "w012 w013"}));
+    EXPECT_EQ(columns, (std::vector<int>{0, 0, 1, 1}));
+    EXPECT_EQ(result.frames["b"].lines[2].x, 70);
+    EXPECT_EQ(result.frames["b"].lines[2].top, 0);
+    EXPECT_EQ(lineTexts(doc.pub, result, "c"),
+              (std::vector<std::string>{"w014 w015", "w016 w017"}));
+    EXPECT_FALSE(result.frames["a"].overflow);
+    EXPECT_FALSE(result.frames["b"].overflow);
+    EXPECT_TRUE(result.frames["c"].overflow);
+    EXPECT_TRUE(result.stories["s"].overflow);
+    EXPECT_EQ(result.stories["s"].frameIds, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(result.frames["b"].start, (model::TextPosition{0, 30}));
+    EXPECT_EQ(result.frames["a"].end, result.frames["b"].start);
+    EXPECT_EQ(result.frames["a"].pageId, "page_0");
+
+    // A fourth frame takes the overflow.
+    doc.frame(1, "d", "s", 300, 60, 60);
+    doc.story("s", {Doc::para(words(0, 24))}, {"a", "b", "c", "d"});
+    result = engine.layout(doc.build());
+    EXPECT_FALSE(result.frames["c"].overflow);
+    EXPECT_FALSE(result.stories["s"].overflow);
+    EXPECT_EQ(lineTexts(doc.pub, result, "d"),
+              (std::vector<std::string>{"w018 w019", "w020 w021", "w022 w023"}));
+    EXPECT_EQ(result.frames["d"].end, (model::TextPosition{0, 119}));
+    EXPECT_DOUBLE_EQ(result.frames["d"].contentHeight, 36);
+}
+
+// Widows, orphans, keep-together and keep-with-next in a frame of two columns of three lines.
+struct KeepCase {
+    const char* name;
+    std::vector<int> lineCounts; // lines of each paragraph
+    Json lastProps;              // props of the last paragraph
+    Json secondToLastProps;
+    std::vector<int> lastColumns; // the columns of the last paragraph's lines
+};
+
+class FlowKeep : public ::testing::TestWithParam<KeepCase> {};
+
+TEST_P(FlowKeep, MovesLinesToTheNextColumn) {
+    const KeepCase& c = GetParam();
+    Doc doc(1);
+    doc.frame(0, "f", "s", 36, 130, 36, 2, 10);
+    std::vector<model::ParagraphPtr> paragraphs;
+    int word = 0;
+    for (std::size_t i = 0; i < c.lineCounts.size(); ++i) {
+        Json props = i + 1 == c.lineCounts.size()   ? c.lastProps
+                     : i + 2 == c.lineCounts.size() ? c.secondToLastProps
+                                                    : Json::object();
+        paragraphs.push_back(Doc::para(words(word, 2 * c.lineCounts[i]), props));
+        word += 2 * c.lineCounts[i];
+    }
+    doc.story("s", paragraphs, {"f"});
+    const LayoutResult result = TypesetEngine(monoRegistry()).layout(doc.build());
+    const int last = static_cast<int>(c.lineCounts.size()) - 1;
+    std::vector<int> columns;
+    for (const LineLayout& line : result.frames.at("f").lines)
+        if (line.para == last) columns.push_back(line.column);
+    EXPECT_EQ(columns, c.lastColumns) << c.name;
+    EXPECT_FALSE(result.frames.at("f").overflow) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FlowKeep,
+    ::testing::Values(
+        KeepCase{"split freely", {2, 2}, Json::object(), Json::object(), {0, 1}},
+        KeepCase{
+            "one widow pulls a line over", {1, 3}, Json{{"widows", 2}}, Json::object(), {0, 1, 1}},
+        KeepCase{"pulling over would orphan: whole paragraph moves",
+                 {1, 3},
+                 Json{{"widows", 2}, {"orphans", 2}},
+                 Json::object(),
+                 {1, 1, 1}},
+        KeepCase{"orphan", {2, 2}, Json{{"orphans", 2}}, Json::object(), {1, 1}},
+        KeepCase{"keep lines together",
+                 {1, 3},
+                 Json{{"keepLinesTogether", true}},
+                 Json::object(),
+                 {1, 1, 1}}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
+TEST(Flow, KeepWithNextMovesThePreviousParagraph) {
+    Doc doc(1);
+    doc.frame(0, "f", "s", 36, 130, 36, 2, 10);
+    doc.story("s",
+              {Doc::para(words(0, 2)), Doc::para(words(2, 4), Json{{"keepWithNext", true}}),
+               Doc::para(words(6, 2))},
+              {"f"});
+    const LayoutResult result = TypesetEngine(monoRegistry()).layout(doc.build());
+    std::vector<int> columns;
+    EXPECT_EQ(lineTexts(doc.pub, result, "f", &columns),
+              (std::vector<std::string>{"w000 w001", "w002 w003", "w004 w005", "w006 w007"}));
+    EXPECT_EQ(columns, (std::vector<int>{0, 1, 1, 1}));
+}
+
+TEST(Flow, ColumnAndFrameBreaks) {
+    Doc doc(1);
+    doc.frame(0, "a", "s", 36, 130, 60, 2, 10);
+    doc.frame(0, "b", "s", 200, 60, 60);
+    doc.story("s",
+              {Doc::para(u"w000\u000B"), Doc::para(u"w001"), Doc::para(u"w002\u000C"),
+               Doc::para(u"w003")},
+              {"a", "b"});
+    const LayoutResult result = TypesetEngine(monoRegistry()).layout(doc.build());
+    std::vector<int> columns;
+    // The break closing a paragraph leaves an empty line in the next column or frame.
+    EXPECT_EQ(lineTexts(doc.pub, result, "a", &columns),
+              (std::vector<std::string>{"w000", "", "w001", "w002"}));
+    EXPECT_EQ(columns, (std::vector<int>{0, 1, 1, 1}));
+    EXPECT_EQ(lineTexts(doc.pub, result, "b"), (std::vector<std::string>{"", "w003"}));
+    EXPECT_EQ(result.frames.at("b").lines.front().top, 0);
+}
+
+TEST(Flow, BaselineGridPutsEveryBaselineOnTheGrid) {
+    Doc doc(1);
+    doc.pub.setup.baselineGrid = {true, 36, 14, Json::object()};
+    doc.frame(0, "f", "s", 41, 60, 200);
+    doc.story("s",
+              {Doc::para(words(0, 5), Json{{"alignToBaselineGrid", true}}),
+               Doc::para(words(5, 3), Json{{"alignToBaselineGrid", true}, {"spaceBefore", 5}})},
+              {"f"});
+    const LayoutResult result = TypesetEngine(monoRegistry()).layout(doc.build());
+    const auto& lines = result.frames.at("f").lines;
+    ASSERT_EQ(lines.size(), 5u);
+    for (const LineLayout& line : lines) {
+        const double steps = (41 + line.baseline - 36) / 14;
+        EXPECT_NEAR(steps, std::round(steps), 1e-6) << line.baseline;
+    }
+    // Every line moves to its own grid line: 12 pt lines on a 14 pt grid.
+    EXPECT_NEAR(lines[1].baseline - lines[0].baseline, 14, 1e-6);
+}
+
+TEST(Flow, AutofitShrinkFindsTheLargestScaleThatFitsAndGrowNeverOversets) {
+    Doc doc(1);
+    model::Item& shrink = doc.frame(0, "f", "s", 36, 60, 36);
+    shrink.as<model::TextFrameData>()->autoFit = model::AutoFit::Shrink;
+    model::Item& grow = doc.frame(0, "g", "t", 200, 60, 24);
+    grow.as<model::TextFrameData>()->autoFit = model::AutoFit::Grow;
+    doc.story("s", {Doc::para(words(0, 10))}, {"f"});
+    doc.story("t", {Doc::para(words(0, 10))}, {"g"});
+    const model::Publication& pub = doc.build();
+    TypesetEngine engine(monoRegistry());
+    const LayoutResult result = engine.layout(pub);
+
+    const FrameLayout& f = result.frames.at("f");
+    EXPECT_FALSE(f.overflow);
+    EXPECT_GT(f.fontScale, 0.05);
+    EXPECT_LT(f.fontScale, 1);
+    // One bisection step larger overflows: the scale is the largest the search can reach.
+    const model::Item& item = *pub.pages[0]->items[0];
+    FrameInput input;
+    input.key = input.frameId = "f";
+    input.storyId = "s";
+    input.frame = &item;
+    input.columns = frameColumns(item, {});
+    input.innerHeight = 36;
+    FlowCaches caches;
+    const model::Story& story = **pub.stories.find("s");
+    EXPECT_FALSE(flowStory(monoRegistry(), pub, story, {input}, f.fontScale, caches).overflow);
+    EXPECT_TRUE(
+        flowStory(monoRegistry(), pub, story, {input}, f.fontScale + 0.95 / 512, caches).overflow);
+
+    const FrameLayout& g = result.frames.at("g");
+    EXPECT_FALSE(g.overflow);
+    EXPECT_EQ(g.fontScale, 1);
+    EXPECT_DOUBLE_EQ(g.contentHeight, 60);
+}
+
+std::string runText(const FrameLayout& frame) {
+    std::u16string text;
+    for (const LineLayout& line : frame.lines)
+        for (const GlyphRun& run : line.runs)
+            text += run.text;
+    return model::utf16ToUtf8(text);
+}
+
+TEST(Flow, MasterPageNumberShowsEachPagesFolioWithSections) {
+    Doc doc(5);
+    model::MasterPage master = model::newMaster("A", "master_a");
+    model::Item folio = model::newTextFrame({36, 700, 100, 24}, "folio");
+    folio.id = "folio_frame";
+    master.items.push_back(std::make_shared<const model::Item>(folio));
+    doc.pub.masters.push_back(std::make_shared<const model::MasterPage>(master));
+    for (std::size_t i = 0; i < doc.pub.pages.size(); ++i) {
+        auto page = std::make_shared<model::Page>(*doc.pub.pages[i]);
+        page->masterId = "master_a";
+        page->suppressFolio = i == 4;
+        doc.pub.pages[i] = page;
+    }
+    doc.pub.sections = {
+        {"sec_1", "Front", "page_0", 1, model::NumberFormat::LowerRoman, "", Json::object()},
+        {"sec_2", "Body", "page_2", 1, model::NumberFormat::UpperAlpha, "A-", Json::object()}};
+    model::Paragraph p = model::makeParagraph(u"p. ");
+    model::Run field;
+    field.text = std::u16string(1, model::FIELD);
+    field.field = model::FieldKind::PageNumber;
+    p.runs.push_back(field);
+    doc.story("folio", {std::make_shared<const model::Paragraph>(p)}, {"folio_frame"});
+    const LayoutResult result = TypesetEngine(monoRegistry()).layout(doc.build());
+
+    EXPECT_EQ(runText(result.frames.at("folio_frame")), "p. #");
+    const std::vector<std::string> expected{"p. i", "p. ii", "p. A-A", "p. A-B", "p. "};
+    for (int i = 0; i < 5; ++i) {
+        const std::string key = frameLayoutKey("folio_frame", "page_" + std::to_string(i));
+        ASSERT_TRUE(result.frames.contains(key)) << key;
+        EXPECT_EQ(runText(result.frames.at(key)), expected[static_cast<std::size_t>(i)]) << key;
+        EXPECT_EQ(result.frames.at(key).pageId, "page_" + std::to_string(i));
+    }
+    EXPECT_EQ(result.stories.at("folio").frameIds, (std::vector<std::string>{"folio_frame"}));
+}
+
+TEST(Flow, TypingInOneParagraphMissesOnlyItsCacheEntry) {
+    Doc doc(1);
+    model::Item& frame = doc.frame(0, "f", "s", 36, 300, 100);
+    frame.as<model::TextFrameData>()->autoFit = model::AutoFit::Grow;
+    std::vector<model::ParagraphPtr> paragraphs;
+    for (int i = 0; i < 1000; ++i)
+        paragraphs.push_back(Doc::para(words(i, 3)));
+    doc.story("s", paragraphs, {"f"});
+    TypesetEngine engine(monoRegistry());
+    engine.layout(doc.build());
+    EXPECT_EQ(engine.lastStats().paragraphsShaped, 1000u);
+    engine.layout(doc.pub);
+    EXPECT_EQ(engine.lastStats().paragraphsShaped, 0u);
+    EXPECT_EQ(engine.lastStats().paragraphCacheHits, 1000u);
+    EXPECT_EQ(engine.lastStats().lineCacheMisses, 0u);
+
+    paragraphs[500] = Doc::para(words(500, 3) + u"x");
+    doc.story("s", paragraphs, {"f"});
+    const LayoutResult result = engine.layout(doc.pub);
+    EXPECT_EQ(engine.lastStats().paragraphsShaped, 1u);
+    EXPECT_EQ(engine.lastStats().paragraphCacheHits, 999u);
+    EXPECT_FALSE(result.frames.at("f").overflow);
+    EXPECT_EQ(result.frames.at("f").end, (model::TextPosition{999, 16}));
+}
+
+} // namespace
+} // namespace pagora::text

@@ -1,0 +1,550 @@
+#include "text/FlowStory.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "model/Styles.h"
+#include "text/Assemble.h"
+#include "text/ListMarkers.h"
+
+namespace pagora::text {
+namespace {
+
+// Height of an unbounded column (autofit grow): far beyond any page, yet finite so that sums stay
+// exact.
+constexpr double kUnboundedHeight = 10'000'000;
+// Slack for comparisons of accumulated lengths, in points.
+constexpr double kFitSlack = 0.01;
+// A line needs at least half a point between its indents.
+constexpr double kMinLineWidth = 0.5;
+// Rows per paragraph; ends layout of pathological input.
+constexpr int kMaxRows = 100'000;
+
+// Moves a line down by dy with everything drawn on it.
+void moveLine(LineLayout& line, double dy) {
+    line.top += dy;
+    line.baseline += dy;
+    for (GlyphRun& run : line.runs)
+        for (PositionedGlyph& glyph : run.glyphs)
+            glyph.y += dy;
+    for (Decoration& decoration : line.decorations)
+        decoration.y += dy;
+}
+
+struct FlowState {
+    int col = 0;
+    double y = 0;
+    bool atTop = true;
+};
+
+// A column of the whole chain: its frame and its index inside that frame.
+struct ChainColumn {
+    int frame = 0;
+    int local = 0;
+    const ColumnSlot* slot = nullptr;
+};
+
+struct PlacedLine {
+    std::shared_ptr<const LineLayout> line;
+    int col = 0;
+    std::optional<char16_t> breakChar;
+};
+
+struct Placement {
+    std::vector<PlacedLine> lines;
+    FlowState start;
+    FlowState state;
+    bool complete = false;
+    int end = 0;
+    bool startedAtTop = false;
+};
+
+struct Overrides {
+    bool nextColumn = false;
+    std::optional<int> breakBeforeLine;
+    std::set<std::string> tried;
+};
+
+// One story paragraph's resolved input at the flow's scale.
+struct StoryParagraph {
+    ParagraphInput input;
+    bool hasFields = false;
+};
+
+std::string number(double v) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.4f", v);
+    return buffer;
+}
+
+// A row's line before assembly.
+struct RowLine {
+    std::shared_ptr<const LineContent> content;
+    int slot = 0;
+    int lineNumber = 0;
+    double left = 0;
+    double right = 0;
+    LineGeometry geometry;
+};
+
+enum class RowOutcome { Fits, Blocked, TooNarrow };
+
+struct Row {
+    RowOutcome outcome = RowOutcome::Fits;
+    std::vector<RowLine> lines;
+    double height = 0;
+    double baseline = 0;
+    double descent = 0;
+};
+
+class Flow {
+public:
+    Flow(const HbFontRegistry& registry, const model::Publication& publication,
+         const model::Story& story, const std::vector<FrameInput>& frames, double scale,
+         FlowCaches& caches)
+        : registry_(registry), publication_(publication), story_(story), frames_(frames),
+          scale_(scale), caches_(caches) {
+        for (std::size_t f = 0; f < frames.size(); ++f)
+            for (std::size_t c = 0; c < frames[f].columns.size(); ++c)
+                columns_.push_back(
+                    {static_cast<int>(f), static_cast<int>(c), &frames[f].columns[c]});
+        resolveParagraphs();
+    }
+
+    StoryFlow run();
+
+private:
+    void resolveParagraphs();
+    std::shared_ptr<const PreparedParagraph> prepared(int d, const FieldValues& fields);
+    Placement place(int d, FlowState state, Overrides& overrides);
+    Row composeRow(const PreparedParagraph& p, ParagraphComposer& composer, const FlowState& state,
+                   double h, int offset, int lineNumber, bool emptyLineDue);
+    std::optional<std::string> keepOverride(const Placement& placement,
+                                            const model::ParagraphAttributes& props) const;
+    void moveToNextColumn(FlowState& state) const {
+        ++state.col;
+        state.atTop = true;
+        if (state.col < columnCount()) state.y = columns_[state.col].slot->y;
+    }
+    int columnCount() const { return static_cast<int>(columns_.size()); }
+
+    const HbFontRegistry& registry_;
+    const model::Publication& publication_;
+    const model::Story& story_;
+    const std::vector<FrameInput>& frames_;
+    double scale_;
+    FlowCaches& caches_;
+    std::vector<ChainColumn> columns_;
+    std::vector<StoryParagraph> paragraphs_;
+};
+
+void Flow::resolveParagraphs() {
+    const int n = static_cast<int>(story_.paragraphs.size());
+    paragraphs_.resize(static_cast<std::size_t>(n));
+    std::vector<std::optional<model::ListStyle>> lists;
+    lists.reserve(static_cast<std::size_t>(n));
+    for (int d = 0; d < n; ++d) {
+        const model::Paragraph& paragraph = *story_.paragraphs[static_cast<std::size_t>(d)];
+        ParagraphInput& input = paragraphs_[static_cast<std::size_t>(d)].input;
+        input.paragraph = &paragraph;
+        input.props = model::resolveParagraph(publication_, paragraph);
+        input.baseChar = model::resolveParagraphChar(publication_, paragraph);
+        for (const model::Run& run : paragraph.runs) {
+            input.runChars.push_back(model::resolveRun(publication_, paragraph, run));
+            if (run.field) paragraphs_[static_cast<std::size_t>(d)].hasFields = true;
+        }
+        if (scale_ != 1) {
+            input.baseChar.fontSize *= scale_;
+            for (model::CharacterAttributes& c : input.runChars)
+                c.fontSize *= scale_;
+            if (input.props.lineSpacing.mode != model::LineSpacingMode::Multiple)
+                input.props.lineSpacing.value *= scale_;
+        }
+        lists.push_back(input.props.list);
+    }
+    const auto markers = listMarkers(lists);
+    for (int d = 0; d < n; ++d)
+        paragraphs_[static_cast<std::size_t>(d)].input.marker =
+            markers[static_cast<std::size_t>(d)];
+}
+
+std::shared_ptr<const PreparedParagraph> Flow::prepared(int d, const FieldValues& fields) {
+    StoryParagraph& sp = paragraphs_[static_cast<std::size_t>(d)];
+    // Paragraphs without fields share one entry whatever page they are on.
+    sp.input.fields = sp.hasFields ? fields : FieldValues{};
+    sp.input.key = paragraphKey(sp.input) + "\x1fv" + std::to_string(registry_.version());
+    return caches_.prepared.getOrCompute(sp.input.key, [&] {
+        return std::make_shared<const PreparedParagraph>(prepareParagraph(registry_, sp.input));
+    });
+}
+
+Row Flow::composeRow(const PreparedParagraph& p, ParagraphComposer& composer,
+                     const FlowState& state, double h, int offset, int lineNumber,
+                     bool emptyLineDue) {
+    // 1. The line's horizontal extent between its indents, mirrored in right-to-left text.
+    // 2. The slots the obstacles leave in the band; none means the row is blocked.
+    // 3. One line per slot while text remains, stopping after a break character.
+    // 4. Row height and baseline from the lines' largest metrics.
+    Row row;
+    const ColumnSlot& col = *columns_[state.col].slot;
+    const bool rtl = (p.baseLevel & 1) != 0;
+    const LineGeometry geometry = lineGeometry(p, lineNumber);
+    const double left = col.x + (rtl ? geometry.end : geometry.start);
+    const double right = col.x + col.width - (rtl ? geometry.start : geometry.end);
+    if (right - left < kMinLineWidth) {
+        row.outcome = RowOutcome::TooNarrow;
+        return row;
+    }
+    std::vector<WrapSlot> slots;
+    if (col.obstacles.empty()) {
+        slots.push_back({left, right});
+    } else {
+        // A slot narrower than two em of the base size (12 pt at least) would hold a word or two.
+        const double minWidth = std::max(2 * p.baseChar.fontSize, 12.0);
+        slots = bandSlots(left, right, state.y, state.y + h, col.obstacles, minWidth);
+        if (slots.empty()) {
+            row.outcome = RowOutcome::Blocked;
+            return row;
+        }
+        if (rtl) std::reverse(slots.begin(), slots.end());
+    }
+    const SlotLayout layout =
+        col.obstacles.empty() && slots.size() == 1 ? SlotLayout::Single : SlotLayout::Obstructed;
+    int at = offset;
+    int k = lineNumber;
+    for (std::size_t s = 0; s < slots.size(); ++s) {
+        if (at >= p.len && !(emptyLineDue || (at == offset && k == 0))) break;
+        ComposedLine composed{p.len, false};
+        if (at < p.len) {
+            const double slotWidth = layout == SlotLayout::Single ? availableWidth(p, k, col.width)
+                                                                  : slots[s].right - slots[s].left;
+            composed = composer.nextLine(at, k, col.width, slotWidth, layout);
+        }
+        auto content = caches_.content.get(registry_, p, at, composed.end,
+                                           composed.hyphenated ? LineHyphen::Yes : LineHyphen::No);
+        row.lines.push_back(
+            {content, static_cast<int>(s), k, slots[s].left, slots[s].right, lineGeometry(p, k)});
+        const bool hadBreak = content->breakChar.has_value();
+        emptyLineDue = hadBreak && composed.end >= p.len;
+        at = composed.end;
+        ++k;
+        if (hadBreak) break;
+    }
+    double ascent = 0, descent = 0, gap = 0;
+    for (const RowLine& line : row.lines) {
+        ascent = std::max(ascent, line.content->ascent);
+        descent = std::max(descent, line.content->descent);
+        gap = std::max(gap, line.content->lineGap);
+    }
+    row.height = lineHeight(ascent, descent, gap, p.props.lineSpacing);
+    row.baseline = state.y + row.height - descent;
+    row.descent = descent;
+    // 5. Snap the baseline down to the next line of the publication's baseline grid.
+    const model::BaselineGrid& grid = publication_.setup.baselineGrid;
+    const auto& pageY = frames_[static_cast<std::size_t>(columns_[state.col].frame)].pageY;
+    if (grid.enabled && grid.increment > 0 && p.props.alignToBaselineGrid && pageY) {
+        const double b = *pageY + row.baseline;
+        const double n = std::ceil((b - grid.start) / grid.increment - 1e-6);
+        const double gridLine = grid.start + std::max(0.0, n) * grid.increment;
+        if (gridLine > b) {
+            row.baseline += gridLine - b;
+            row.height += gridLine - b;
+        }
+    }
+    return row;
+}
+
+Placement Flow::place(int d, FlowState state, Overrides& overrides) {
+    Placement result;
+    result.start = state;
+    if (overrides.nextColumn && !state.atTop) moveToNextColumn(state);
+    result.startedAtTop = state.atTop;
+    if (state.col >= columnCount()) {
+        result.state = state;
+        return result;
+    }
+    const FrameInput& firstFrame = frames_[static_cast<std::size_t>(columns_[state.col].frame)];
+    const auto prep = prepared(d, firstFrame.fields);
+    const PreparedParagraph& p = *prep;
+    if (!state.atTop) state.y += p.props.spaceBefore;
+    ParagraphComposer composer(registry_, p, &caches_.compose);
+    const TextFlow direction = (p.baseLevel & 1) ? TextFlow::RightToLeft : TextFlow::LeftToRight;
+    const TabSettings tabs = tabSettings(p);
+
+    int offset = 0;
+    int placed = 0;
+    bool emptyLineDue = false;
+    bool breakApplied = false;
+    double previousHeight = 0;
+    for (int rows = 0; rows < kMaxRows; ++rows) {
+        if (placed > 0 && offset >= p.len && !emptyLineDue) {
+            result.complete = true;
+            break;
+        }
+        if (state.col >= columnCount()) break;
+        if (overrides.breakBeforeLine && *overrides.breakBeforeLine == placed && !breakApplied &&
+            !state.atTop) {
+            breakApplied = true;
+            moveToNextColumn(state);
+            composer.discardPlan();
+            continue;
+        }
+        const ColumnSlot& col = *columns_[state.col].slot;
+        const double h = placed == 0 ? p.pitch : previousHeight;
+        Row row = composeRow(p, composer, state, h, offset, placed, emptyLineDue);
+        if (row.outcome == RowOutcome::Fits && !col.obstacles.empty() && row.height > h + kFitSlack)
+            row = composeRow(p, composer, state, row.height, offset, placed, emptyLineDue);
+        if (row.outcome == RowOutcome::Blocked) {
+            const auto free = nextFreeY(state.y, h, col.obstacles);
+            if (free && *free > state.y && *free + h <= col.y + col.height + kFitSlack)
+                state.y = *free + kFitSlack;
+            else
+                moveToNextColumn(state);
+            continue;
+        }
+        if (row.outcome == RowOutcome::TooNarrow || row.lines.empty() ||
+            state.y + row.height > col.y + col.height + kFitSlack) {
+            moveToNextColumn(state);
+            continue;
+        }
+        // Emit the row's lines.
+        const int column = state.col;
+        const ChainColumn& chainColumn = columns_[column];
+        for (const RowLine& rl : row.lines) {
+            const LineContent& content = *rl.content;
+            LineParams params;
+            params.para = d;
+            params.column = chainColumn.local;
+            params.slot = rl.slot;
+            params.left = rl.left;
+            params.right = rl.right;
+            params.top = state.y;
+            params.height = row.height;
+            params.baseline = row.baseline;
+            params.direction = direction;
+            const bool last = content.end >= p.len || content.breakChar.has_value();
+            params.align =
+                resolvedAlignment(p.props, direction, last ? LastLine::Yes : LastLine::No);
+            params.pen0 = rl.geometry.pen0;
+            params.tabs = tabs;
+            const bool first = rl.lineNumber == 0;
+            if (first) {
+                params.marker = markerPlacement(p, rl.geometry, rl.left, rl.right, direction);
+                params.dropCap = dropCapPlacement(p, rl.left, rl.right, row.baseline, direction);
+            }
+            std::string key = p.key;
+            key += "\x1fl" + std::to_string(content.end) + (content.hyphenated ? "h" : "n") + ":" +
+                   std::to_string(d) + ":" + std::to_string(chainColumn.local) + ":" +
+                   std::to_string(rl.slot) + ":" + number(rl.left) + ":" + number(rl.right) + ":" +
+                   number(state.y) + ":" + number(row.height) + ":" + number(row.baseline) + ":" +
+                   std::to_string(static_cast<int>(params.align)) + ":" + number(params.pen0) +
+                   (first ? ":f:" : ":o:") + std::to_string(content.start);
+            auto line = caches_.lines.getOrCompute(key, [&] {
+                return std::make_shared<const LineLayout>(
+                    assembleLine(registry_, p, content, params));
+            });
+            result.lines.push_back({line, column, content.breakChar});
+            emptyLineDue = content.breakChar.has_value() && content.end >= p.len;
+            offset = content.end;
+            ++placed;
+        }
+        previousHeight = row.height;
+        state.y += row.height;
+        state.atTop = false;
+        const auto lastBreak = row.lines.back().content->breakChar;
+        if (lastBreak == model::COLUMN_BREAK) {
+            moveToNextColumn(state);
+            composer.discardPlan();
+        } else if (lastBreak == model::FRAME_BREAK) {
+            const int frame = columns_[column].frame;
+            while (state.col < columnCount() && columns_[state.col].frame == frame)
+                moveToNextColumn(state);
+            composer.discardPlan();
+        }
+    }
+    if (result.complete) state.y += p.props.spaceAfter;
+    result.end = offset;
+    result.state = state;
+    return result;
+}
+
+std::optional<std::string> Flow::keepOverride(const Placement& placement,
+                                              const model::ParagraphAttributes& props) const {
+    // 1. Keep lines together: the whole paragraph to the next column.
+    // 2. Too few lines in the first column (orphans): the same.
+    // 3. Too few lines in the last column (widows): pull lines over from the column before when
+    //    it keeps enough of them, else move the whole paragraph.
+    const auto& lines = placement.lines;
+    if (lines.empty() || lines.front().col == lines.back().col) return std::nullopt;
+    for (const PlacedLine& line : lines)
+        if (line.breakChar == model::COLUMN_BREAK || line.breakChar == model::FRAME_BREAK)
+            return std::nullopt;
+    const bool top = placement.startedAtTop;
+    if (props.keepLinesTogether && !top) return "next";
+    const auto inColumn = [&](int col) {
+        return static_cast<int>(std::count_if(lines.begin(), lines.end(),
+                                              [&](const PlacedLine& l) { return l.col == col; }));
+    };
+    if (props.orphans > 1 && inColumn(lines.front().col) < props.orphans && !top) return "next";
+    const int lastCol = lines.back().col;
+    const int w = inColumn(lastCol);
+    if (props.widows > 1 && w < props.widows) {
+        const int e =
+            static_cast<int>(std::find_if(lines.begin(), lines.end(),
+                                          [&](const PlacedLine& l) { return l.col == lastCol; }) -
+                             lines.begin());
+        const int give = props.widows - w;
+        const int r = e - give;
+        const int before = lines[static_cast<std::size_t>(e - 1)].col;
+        if (r >= 1 && inColumn(before) - give >= std::max(1, props.orphans))
+            return "break:" + std::to_string(r);
+        if (!top) return "next";
+    }
+    return std::nullopt;
+}
+
+StoryFlow Flow::run() {
+    // 1. Start at the top of the first column with a budget of placements against keep loops.
+    // 2. Place each paragraph, retrying it with keep overrides and pulling a keep-with-next
+    //    paragraph along to the column its successor starts in.
+    // 3. Hand each line to its frame; align columns vertically; record positions and overflow.
+    StoryFlow flow;
+    const int n = static_cast<int>(paragraphs_.size());
+    std::vector<Placement> placements;
+    std::vector<Overrides> overrides(static_cast<std::size_t>(n));
+    std::vector<bool> keepTried(static_cast<std::size_t>(n), false);
+    FlowState state;
+    if (!columns_.empty()) state.y = columns_.front().slot->y;
+    std::optional<model::TextPosition> overflow;
+    int budget = 6 * n + 20;
+    int d = 0;
+    while (d < n) {
+        if (budget-- <= 0) {
+            overflow = model::TextPosition{d, 0};
+            break;
+        }
+        if (state.col >= columnCount()) {
+            overflow = model::TextPosition{d, 0};
+            break;
+        }
+        Overrides& ov = overrides[static_cast<std::size_t>(d)];
+        Placement placement = place(d, state, ov);
+        if (placement.complete) {
+            const auto& props = paragraphs_[static_cast<std::size_t>(d)].input.props;
+            if (auto keep = keepOverride(placement, props); keep && !ov.tried.contains(*keep)) {
+                ov.tried.insert(*keep);
+                if (*keep == "next")
+                    ov.nextColumn = true;
+                else
+                    ov.breakBeforeLine = std::stoi(keep->substr(6));
+                continue;
+            }
+            if (d > 0 && !placements.empty() && !keepTried[static_cast<std::size_t>(d - 1)]) {
+                const Placement& prev = placements.back();
+                const auto& prevProps = paragraphs_[static_cast<std::size_t>(d - 1)].input.props;
+                if (prevProps.keepWithNext && !prev.lines.empty() && !placement.lines.empty() &&
+                    placement.lines.front().col != prev.lines.back().col && !prev.startedAtTop) {
+                    keepTried[static_cast<std::size_t>(d - 1)] = true;
+                    overrides[static_cast<std::size_t>(d - 1)].nextColumn = true;
+                    state = prev.start;
+                    placements.pop_back();
+                    --d;
+                    continue;
+                }
+            }
+        }
+        state = placement.state;
+        const bool complete = placement.complete;
+        const int end = placement.end;
+        placements.push_back(std::move(placement));
+        if (!complete) {
+            overflow = model::TextPosition{d, end};
+            break;
+        }
+        ++d;
+    }
+
+    flow.frames.resize(frames_.size());
+    for (std::size_t f = 0; f < frames_.size(); ++f) {
+        FrameLayout& layout = flow.frames[f];
+        layout.frameId = frames_[f].frameId;
+        layout.storyId = frames_[f].storyId;
+        layout.pageId = frames_[f].pageId;
+        for (const ColumnSlot& c : frames_[f].columns)
+            layout.columns.push_back({c.x, c.y, c.width, c.height});
+    }
+    for (const Placement& placement : placements)
+        for (const PlacedLine& line : placement.lines)
+            flow.frames[static_cast<std::size_t>(columns_[line.col].frame)].lines.push_back(
+                *line.line);
+
+    model::TextPosition previousEnd{0, 0};
+    for (std::size_t f = 0; f < frames_.size(); ++f) {
+        FrameLayout& layout = flow.frames[f];
+        const FrameInput& input = frames_[f];
+        const auto* data = input.frame ? input.frame->as<model::TextFrameData>() : nullptr;
+        const bool hasObstacles =
+            std::any_of(input.columns.begin(), input.columns.end(),
+                        [](const ColumnSlot& c) { return !c.obstacles.empty(); });
+        if (data && data->verticalAlign != model::VerticalAlign::Top && !hasObstacles) {
+            for (std::size_t c = 0; c < layout.columns.size(); ++c) {
+                double bottom = -1;
+                for (const LineLayout& line : layout.lines)
+                    if (line.column == static_cast<int>(c))
+                        bottom = std::max(bottom, line.top + line.height);
+                if (bottom < 0) continue;
+                const double free = input.innerHeight - (bottom - layout.columns[c].y);
+                if (free <= 0) continue;
+                const double dy =
+                    data->verticalAlign == model::VerticalAlign::Middle ? free / 2 : free;
+                for (LineLayout& line : layout.lines)
+                    if (line.column == static_cast<int>(c)) moveLine(line, dy);
+            }
+        }
+        for (const LineLayout& line : layout.lines) {
+            const double top = layout.columns[static_cast<std::size_t>(line.column)].y;
+            layout.contentHeight = std::max(layout.contentHeight, line.top + line.height - top);
+        }
+        if (layout.lines.empty()) {
+            layout.start = layout.end = previousEnd;
+        } else {
+            layout.start = {layout.lines.front().para, layout.lines.front().start};
+            layout.end = {layout.lines.back().para, layout.lines.back().end};
+        }
+        previousEnd = layout.end;
+    }
+    flow.overflow = overflow.has_value();
+    if (overflow) flow.overflowAt = *overflow;
+    if (!flow.frames.empty()) flow.frames.back().overflow = flow.overflow;
+    return flow;
+}
+
+} // namespace
+
+std::vector<ColumnSlot> frameColumns(const model::Item& frame,
+                                     const std::vector<WrapObstacle>& obstacles) {
+    std::vector<ColumnSlot> columns;
+    const auto* data = frame.as<model::TextFrameData>();
+    if (!data) return columns;
+    const model::Insets& in = data->insets;
+    const double innerWidth = std::max(0.0, frame.width - in.left - in.right);
+    const double innerHeight = data->autoFit == model::AutoFit::Grow
+                                   ? kUnboundedHeight
+                                   : std::max(0.0, frame.height - in.top - in.bottom);
+    const int n = std::max(1, data->columns.count);
+    const double gutter = n > 1 ? data->columns.gutter : 0;
+    const double width = std::max(0.0, (innerWidth - gutter * (n - 1)) / n);
+    for (int i = 0; i < n; ++i)
+        columns.push_back({in.left + i * (width + gutter), in.top, width, innerHeight, obstacles});
+    return columns;
+}
+
+StoryFlow flowStory(const HbFontRegistry& registry, const model::Publication& publication,
+                    const model::Story& story, const std::vector<FrameInput>& frames, double scale,
+                    FlowCaches& caches) {
+    Flow flow(registry, publication, story, frames, scale, caches);
+    return flow.run();
+}
+
+} // namespace pagora::text

@@ -1,0 +1,75 @@
+#pragma once
+// Story flow: the paragraphs of one story placed line by line through the columns of a chain of
+// frames, with paragraph spacing, column and frame breaks, keep rules, widows and orphans, wrap
+// obstacles, the baseline grid and vertical alignment. The engine builds the frame inputs and
+// owns the caches; this stage only reads and fills them.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/Item.h"
+#include "model/Publication.h"
+#include "text/Compose.h"
+#include "text/GenerationCache.h"
+#include "text/HbFontRegistry.h"
+#include "text/LayoutResult.h"
+#include "text/LineContent.h"
+#include "text/PreparedParagraph.h"
+#include "text/Wrap.h"
+
+namespace pagora::text {
+
+// One column of a frame in frame-local points, with the wrap obstacles it flows around.
+struct ColumnSlot {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+    std::vector<WrapObstacle> obstacles;
+};
+
+// Everything the flow needs about one frame of a chain.
+struct FrameInput {
+    std::string key; // the frame key the layout is stored under
+    std::string frameId;
+    std::string storyId;
+    const model::Item* frame = nullptr; // a text frame item
+    FieldValues fields;                 // the values of fields shown in this frame
+    std::optional<double> pageY;        // the frame's y on its page; none when rotated
+    std::optional<std::string> pageId;
+    std::vector<ColumnSlot> columns;
+    // The frame's own inner height, which vertical alignment works in even when the columns are
+    // unbounded (autofit grow).
+    double innerHeight = 0;
+};
+
+// The caches frame flow reads and fills. All of them survive between passes and are swept after
+// each pass by the engine.
+struct FlowCaches {
+    GenerationCache<std::shared_ptr<const PreparedParagraph>> prepared;
+    ComposePlanCache compose;
+    LineContentCache content;
+    GenerationCache<std::shared_ptr<const LineLayout>> lines;
+};
+
+// The frames of one flowed chain, in chain order, and whether the story did not fit.
+struct StoryFlow {
+    std::vector<FrameLayout> frames;
+    bool overflow = false;
+    model::TextPosition overflowAt; // where the text that did not fit begins
+};
+
+// The column input of a frame: inner width and height from the insets (unbounded for autofit
+// grow), n = max(1, columns.count) columns separated by the gutter, all sharing `obstacles`.
+std::vector<ColumnSlot> frameColumns(const model::Item& frame,
+                                     const std::vector<WrapObstacle>& obstacles);
+
+// Flows `story` through `frames` with every font size (and every line spacing that is not a
+// multiple) scaled by `scale`. Never throws on user text.
+StoryFlow flowStory(const HbFontRegistry& registry, const model::Publication& publication,
+                    const model::Story& story, const std::vector<FrameInput>& frames, double scale,
+                    FlowCaches& caches);
+
+} // namespace pagora::text
