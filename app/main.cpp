@@ -36,7 +36,7 @@ constexpr std::string_view kUsage =
     "\n"
     "Without a command the window opens; FILE... are publications to open in it.\n"
     "Developer options: --screenshot PATH saves an image of the window once it has started,\n"
-    "then quits.\n";
+    "prints the window title and quits.\n";
 
 struct WindowArguments {
     std::vector<std::string> files;
@@ -180,6 +180,7 @@ int runWindow(int argc, char** argv, const WindowArguments& args) {
         if (args.screenshot) {
             // Long enough for start-up files to open and the window to settle.
             QTimer::singleShot(1500, &window, [&window, path = *args.screenshot] {
+                std::cout << "title: " << window.windowTitle().toStdString() << std::endl;
                 const bool saved = window.grab().save(QString::fromStdString(path));
                 if (!saved) std::cerr << "pagora: could not write " << path << "\n";
                 QApplication::exit(saved ? 0 : 1);

@@ -1,6 +1,8 @@
 #include "ui/MainWindow.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -171,6 +173,7 @@ MainWindow::MainWindow(core::AppContext& context, QWidget* parent)
         [this](const core::Appearance& appearance) { applyAppearance(appearance); }));
     applyAppearance(ctx_.appearance.get());
     showUiState(ctx_.ui.get());
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 MainWindow::~MainWindow() {
@@ -308,6 +311,14 @@ void MainWindow::applyAppearance(const core::Appearance& appearance) {
     canvas_->setDark(appearance.theme == "dark");
     setLayoutDirection(appearance.direction == core::TextDirection::Rtl ? Qt::RightToLeft
                                                                         : Qt::LeftToRight);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == QCoreApplication::instance() &&
+        event->type() == QEvent::ApplicationPaletteChange) {
+        ctx_.applyThemeAndLanguage();
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

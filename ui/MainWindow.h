@@ -61,6 +61,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Follows the desktop's light or dark appearance while the theme setting is "system": the
+    // application object hears of the desktop's palette changes.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showUiState(const core::UiState& state);

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPalette>
 #include <QProgressBar>
 #include <QStackedWidget>
 
@@ -40,6 +41,7 @@ protected:
         platform->platformKind = kind;
         BootOptions options;
         options.desktopPlatform = [this] { return platform; };
+        options.systemPrefersDark = [this] { return systemDark; };
         options.fontFiles = {"Noto Sans.ttf"};
         options.fetchFont = [](const std::string& file) {
             return text::fonttest::buildFace(
@@ -60,6 +62,7 @@ protected:
     }
 
     static inline QApplication* application_ = nullptr;
+    bool systemDark = false;
     ManualScheduler clock;
     MemoryKeyValueStore store;
     std::shared_ptr<test::TestPlatform> platform = std::make_shared<test::TestPlatform>();
@@ -105,6 +108,20 @@ TEST_F(MainWindowTest, TitleFollowsTheDisplayNameAndModifiedState) {
         s.saveTarget = SaveTarget{"Spring.pdtp", "/tmp/Spring.pdtp", nullptr};
     });
     EXPECT_EQ(window->windowTitle(), "● Spring — Pagora DTP");
+}
+
+TEST_F(MainWindowTest, SystemThemeFollowsTheDesktopWhileTheWindowIsOpen) {
+    finishBoot();
+    window->show();
+    EXPECT_EQ(boot->context().currentTheme(), "light");
+    systemDark = true;
+    const QPalette original = QApplication::palette();
+    QPalette changed = original;
+    changed.setColor(QPalette::Window, Qt::black);
+    QApplication::setPalette(changed);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boot->context().currentTheme(), "dark");
+    QApplication::setPalette(original);
 }
 
 class FallbackWindowTest : public MainWindowTest {
