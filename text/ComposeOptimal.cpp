@@ -146,7 +146,8 @@ std::optional<ComposerResult> composePass(const std::vector<ComposerItem>& items
                 }
                 if (!(ratio < -1 || forced)) survivors.push_back(a);
                 if (ratio < -1 || ratio > tolerance) continue;
-                const double badness = 100 * std::pow(std::abs(ratio), 3);
+                const double magnitude = std::abs(ratio);
+                const double badness = 100 * magnitude * magnitude * magnitude;
                 double demerits = (kLinePenalty + badness) * (kLinePenalty + badness);
                 if (pi >= 0)
                     demerits += pi * pi;
