@@ -95,6 +95,9 @@ public:
         return pub;
     }
 
+    // An item placed above everything added so far.
+    void item(int page, model::Item item) { pending_.push_back({page, std::move(item)}); }
+
     model::Publication pub;
 
 private:
@@ -304,6 +307,61 @@ TEST(Flow, AutofitShrinkFindsTheLargestScaleThatFitsAndGrowNeverOversets) {
     EXPECT_FALSE(g.overflow);
     EXPECT_EQ(g.fontScale, 1);
     EXPECT_DOUBLE_EQ(g.contentHeight, 60);
+}
+
+TEST(Flow, ParagraphSpacingAndVerticalAlignment) {
+    Doc doc(1);
+    doc.frame(0, "a", "s", 36, 60, 60);
+    doc.frame(0, "b", "s", 200, 60, 60);
+    model::Item& bottom = doc.frame(0, "c", "t", 300, 60, 120);
+    bottom.as<model::TextFrameData>()->verticalAlign = model::VerticalAlign::Bottom;
+    model::Item& middle = doc.frame(0, "d", "u", 450, 60, 120);
+    middle.as<model::TextFrameData>()->verticalAlign = model::VerticalAlign::Middle;
+    // Paragraph 2 (three lines) no longer fits below paragraph 1 and its spacing; it starts frame
+    // b at the top without its space before.
+    doc.story("s",
+              {Doc::para(words(0, 2), Json{{"spaceAfter", 6}}),
+               Doc::para(words(2, 2), Json{{"spaceBefore", 4}, {"spaceAfter", 20}}),
+               Doc::para(words(4, 6), Json{{"spaceBefore", 10}, {"keepLinesTogether", true}})},
+              {"a", "b"});
+    doc.story("t", {Doc::para(words(0, 4))}, {"c"});
+    doc.story("u", {Doc::para(words(0, 4))}, {"d"});
+    const LayoutResult result = TypesetEngine(monoRegistry()).layout(doc.build());
+    const auto& a = result.frames.at("a").lines;
+    ASSERT_EQ(a.size(), 2u);
+    EXPECT_DOUBLE_EQ(a[1].top, 22);
+    ASSERT_EQ(result.frames.at("b").lines.size(), 3u);
+    EXPECT_DOUBLE_EQ(result.frames.at("b").lines[0].top, 0);
+    EXPECT_EQ(result.frames.at("b").start, (model::TextPosition{2, 0}));
+
+    const FrameLayout& c = result.frames.at("c");
+    EXPECT_DOUBLE_EQ(c.lines[0].top, 96);
+    EXPECT_DOUBLE_EQ(c.lines[1].top + c.lines[1].height, 120);
+    EXPECT_DOUBLE_EQ(c.contentHeight, 120);
+    const FrameLayout& d = result.frames.at("d");
+    EXPECT_DOUBLE_EQ(d.lines[0].top, 48);
+    // Glyphs move with their line.
+    ASSERT_FALSE(d.lines[0].runs.empty());
+    EXPECT_DOUBLE_EQ(d.lines[0].runs[0].glyphs[0].y, d.lines[0].baseline);
+}
+
+TEST(Flow, LinesWrapAroundAnItemAboveTheFrame) {
+    Doc doc(1);
+    doc.frame(0, "f", "s", 36, 200, 120);
+    model::Item shape = model::newShape({36, 36, 100, 20});
+    shape.id = "shape";
+    shape.wrap = {model::WrapMode::Box, 0, Json::object()};
+    doc.item(0, shape);
+    doc.story("s", {Doc::para(words(0, 30))}, {"f"});
+    const LayoutResult result = TypesetEngine(monoRegistry()).layout(doc.build());
+    const auto& lines = result.frames.at("f").lines;
+    ASSERT_GE(lines.size(), 4u);
+    // The two rows beside the shape start at its right edge; the rows below span the frame.
+    EXPECT_DOUBLE_EQ(lines[0].x, 100);
+    EXPECT_DOUBLE_EQ(lines[1].x, 100);
+    EXPECT_DOUBLE_EQ(lines[2].x, 0);
+    EXPECT_DOUBLE_EQ(lines[2].top, 24);
+    EXPECT_EQ(lines[1].start, lines[0].end);
 }
 
 std::string runText(const FrameLayout& frame) {
