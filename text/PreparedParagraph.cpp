@@ -344,14 +344,24 @@ double hyphenWidth(const HbFontRegistry& registry, const PreparedParagraph& para
 
 std::shared_ptr<const PreparedParagraph> PreparedParagraphCache::get(const HbFontRegistry& registry,
                                                                      const ParagraphInput& input) {
-    std::string key = (input.key.empty() ? paragraphKey(input) : input.key) + "\n" +
-                      std::to_string(registry.version());
+    const bool keyed = !input.key.empty();
+    const std::string paragraph = keyed ? input.key : paragraphKey(input);
+    std::string key = paragraph + "\n" + std::to_string(registry.version());
     if (const auto it = entries_.find(key); it != entries_.end()) {
         ++hits_;
         return it->second;
     }
     ++misses_;
-    auto prepared = std::make_shared<const PreparedParagraph>(prepareParagraph(registry, input));
+    // The prepared paragraph always carries a key, so the line and plan caches that key on it
+    // tell paragraphs apart even when the caller gave none.
+    std::shared_ptr<const PreparedParagraph> prepared;
+    if (keyed) {
+        prepared = std::make_shared<const PreparedParagraph>(prepareParagraph(registry, input));
+    } else {
+        ParagraphInput withKey = input;
+        withKey.key = paragraph;
+        prepared = std::make_shared<const PreparedParagraph>(prepareParagraph(registry, withKey));
+    }
     while (!order_.empty() && entries_.size() >= capacity_) {
         entries_.erase(order_.front());
         order_.pop_front();

@@ -252,6 +252,10 @@ TEST(PreparedParagraphCache, UnchangedParagraphIsAHitAndARegistrationAMiss) {
     const auto third = cache.get(shippedRegistry(), para.input);
     EXPECT_NE(third.get(), first.get());
     EXPECT_EQ(cache.misses(), 2u);
+    // Without a caller's key the generated one is stored, so caches keyed on it tell the two
+    // preparations apart.
+    EXPECT_FALSE(first->key.empty());
+    EXPECT_NE(first->key, third->key);
 }
 
 TEST(PreparedParagraphCache, RegistryVersionIsPartOfTheKey) {
