@@ -271,6 +271,16 @@ TEST(Flow, BaselineGridPutsEveryBaselineOnTheGrid) {
     }
     // Every line moves to its own grid line: 12 pt lines on a 14 pt grid.
     EXPECT_NEAR(lines[1].baseline - lines[0].baseline, 14, 1e-6);
+
+    // A rotated frame has no page y and ignores the grid.
+    auto page = std::make_shared<model::Page>(*doc.pub.pages[0]);
+    auto rotated = std::make_shared<model::Item>(*page->items[0]);
+    rotated->rotation = 90;
+    page->items[0] = rotated;
+    doc.pub.pages[0] = page;
+    const LayoutResult turned = TypesetEngine(monoRegistry()).layout(doc.pub);
+    EXPECT_NEAR(turned.frames.at("f").lines[1].baseline - turned.frames.at("f").lines[0].baseline,
+                12, 1e-6);
 }
 
 TEST(Flow, AutofitShrinkFindsTheLargestScaleThatFitsAndGrowNeverOversets) {
@@ -405,6 +415,56 @@ TEST(Flow, MasterPageNumberShowsEachPagesFolioWithSections) {
         EXPECT_EQ(result.frames.at(key).pageId, "page_" + std::to_string(i));
     }
     EXPECT_EQ(result.stories.at("folio").frameIds, (std::vector<std::string>{"folio_frame"}));
+}
+
+TEST(Flow, DateTitleAndPageCountFields) {
+    Doc doc(3);
+    doc.pub.meta.title = "Harvest";
+    doc.pub.meta.lang = "en-US";
+    doc.frame(1, "f", "s", 36, 300, 60);
+    model::Paragraph p = model::makeParagraph(u"");
+    p.runs.clear();
+    for (model::FieldKind kind : {model::FieldKind::Date, model::FieldKind::Title,
+                                  model::FieldKind::PageNumber, model::FieldKind::PageCount}) {
+        model::Run run;
+        run.text = std::u16string(1, model::FIELD);
+        run.field = kind;
+        p.runs.push_back(run);
+        model::Run gap;
+        gap.text = u" ";
+        p.runs.push_back(gap);
+    }
+    doc.story("s", {std::make_shared<const model::Paragraph>(p)}, {"f"});
+    TypesetOptions options;
+    // 2026-03-04 12:00 UTC.
+    options.now = [] {
+        return std::chrono::system_clock::time_point(std::chrono::seconds(1772625600));
+    };
+    const LayoutResult result = TypesetEngine(monoRegistry(), options).layout(doc.build());
+    EXPECT_EQ(runText(result.frames.at("f")), "3/4/26 Harvest 2 3 ");
+}
+
+TEST(Flow, PrepareLoadsTheLanguagesOfThePublicationAndEmptiesTheCaches) {
+    Doc doc(1);
+    doc.pub.meta.lang = "en-US";
+    doc.frame(0, "f", "s", 36, 200, 100);
+    model::Paragraph p = model::makeParagraph(u"Wort");
+    p.runs[0].props = Json{{"lang", "de"}};
+    doc.story("s", {std::make_shared<const model::Paragraph>(p), Doc::para(u"word")}, {"f"});
+    const model::Publication& pub = doc.build();
+    EXPECT_EQ(publicationLanguages(pub), (std::vector<std::string>{"de", "en-US"}));
+
+    TypesetEngine engine(monoRegistry());
+    engine.layout(pub);
+    EXPECT_EQ(engine.lastStats().paragraphsShaped, 2u);
+    const HyphenationLoadResult loaded = engine.prepare(pub).get();
+    EXPECT_TRUE(loaded.ok());
+    EXPECT_TRUE(hasHyphenation("de"));
+    // Lines set before the patterns arrived are not reused.
+    engine.layout(pub);
+    EXPECT_EQ(engine.lastStats().paragraphsShaped, 2u);
+    engine.layout(pub);
+    EXPECT_EQ(engine.lastStats().paragraphsShaped, 0u);
 }
 
 TEST(Flow, TypingInOneParagraphMissesOnlyItsCacheEntry) {
