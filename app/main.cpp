@@ -170,6 +170,7 @@ int runWindow(int argc, char** argv, const WindowArguments& args) {
     boot.start([&](pagora::core::AppContext& ctx) {
         window.bootFinished();
         if (!ctx.session) return;
+        ctx.session->refreshRecent();
         // Files handed over at start, then any that later launches hand over.
         ctx.session->openStartupFiles(ctx.platform->takeStartupFiles());
         ctx.platform->onOpenFilesRequested([&ctx] {

@@ -243,20 +243,24 @@ void DocumentSession::openWithDialog(Done done) {
             finish(done, false);
             return;
         }
-        std::optional<OpenedFile> file;
-        try {
-            file = p_.platform.openFile(OpenOptions{"Open", openFilters()});
-        } catch (const std::exception& error) {
-            p_.notifier.notify(error.what(), ToastKind::Error);
-            finish(done, false);
-            return;
-        }
-        if (!file) {
-            finish(done, false);
-            return;
-        }
-        finish(done, openFile(std::move(*file)));
+        pickAndOpen(done);
     });
+}
+
+void DocumentSession::pickAndOpen(const Done& done) {
+    std::optional<OpenedFile> file;
+    try {
+        file = p_.platform.openFile(OpenOptions{"Open", openFilters()});
+    } catch (const std::exception& error) {
+        p_.notifier.notify(error.what(), ToastKind::Error);
+        finish(done, false);
+        return;
+    }
+    if (!file) {
+        finish(done, false);
+        return;
+    }
+    finish(done, openFile(std::move(*file)));
 }
 
 void DocumentSession::openPath(const std::string& path, SkipConfirm skip, Done done) {
@@ -268,6 +272,11 @@ void DocumentSession::openPath(const std::string& path, SkipConfirm skip, Done d
     auto proceed = [this, path, done](bool confirmed) {
         if (!confirmed) {
             finish(done, false);
+            return;
+        }
+        // The fallback platform cannot read paths: the user picks the file instead.
+        if (p_.platform.kind() == "web") {
+            pickAndOpen(done);
             return;
         }
         const std::string name = lastPathComponent(path);

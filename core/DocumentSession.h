@@ -108,7 +108,8 @@ public:
     void newPublicationFlow(NewPublicationRequest request, SkipConfirm skip, Done done = {});
     // The open dialog, then openFile.
     void openWithDialog(Done done = {});
-    // Reads the path through the platform, then openFile with its last component as name.
+    // Reads the path through the platform, then openFile with its last component as name; the
+    // fallback platform, which cannot read paths, shows the open dialog instead.
     void openPath(const std::string& path, SkipConfirm skip, Done done = {});
     // Opens the bytes of a publication file, or hands another kind of file to its importer.
     // Shows what went wrong and returns false on failure; the open publication then stays.
@@ -134,6 +135,8 @@ private:
         return p_.messages.message(key, params);
     }
     void addRecent(const std::string& pathOrName);
+    // The open dialog and openFile, without confirming.
+    void pickAndOpen(const Done& done);
 
     Parts p_;
 };

@@ -282,6 +282,19 @@ TEST_F(DocumentSessionTest, ImportersWidenTheFiltersAndTakeTheirFiles) {
     EXPECT_EQ(imported, std::vector<std::string>{"Old.PUB"});
 }
 
+TEST_F(DocumentSessionTest, TheFallbackPlatformOpensPathsThroughTheDialog) {
+    platform.platformKind = "web";
+    model::Publication p = model::newPublication();
+    p.meta.title = "Picked";
+    platform.nextOpen =
+        OpenedFile{"picked.pdtp", std::nullopt, writePublicationFile(p, {}), nullptr};
+    bool result = false;
+    session().openPath("/somewhere/recent.pdtp", SkipConfirm::Yes, [&](bool ok) { result = ok; });
+    EXPECT_TRUE(result);
+    EXPECT_EQ(platform.openDialogs, 1);
+    EXPECT_EQ(editor.publication()->meta.title, "Picked");
+}
+
 TEST_F(DocumentSessionTest, BusyImportStopsOpening) {
     imports.isRunning = [] { return true; };
     bool result = true;
