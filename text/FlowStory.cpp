@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <set>
 
 #include "model/Styles.h"
@@ -66,11 +67,11 @@ struct Overrides {
     std::set<std::string> tried;
 };
 
-// One story paragraph's resolved input at the flow's scale.
-struct StoryParagraph {
-    ParagraphInput input;
-    bool hasFields = false;
-};
+std::string exactNumber(double v) {
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.17g", v);
+    return buffer;
+}
 
 std::string number(double v) {
     char buffer[32];
@@ -136,46 +137,74 @@ private:
     double scale_;
     FlowCaches& caches_;
     std::vector<ChainColumn> columns_;
-    std::vector<StoryParagraph> paragraphs_;
+    std::vector<std::shared_ptr<ResolvedParagraph>> paragraphs_;
+    std::vector<std::optional<std::u16string>> markers_;
 };
 
 void Flow::resolveParagraphs() {
+    // 1. Forget resolved paragraphs when anything resolution reads besides the paragraph changed.
+    // 2. Resolve each paragraph (or reuse its entry) at the flow's scale.
+    // 3. Number the list paragraphs over the whole story.
+    StyleSnapshot snapshot{publication_.paragraphStyles, publication_.characterStyles,
+                           publication_.defaultParagraphStyleId, publication_.meta.lang};
+    if (!(snapshot == caches_.styles)) {
+        caches_.resolved.clear();
+        caches_.styles = std::move(snapshot);
+    }
     const int n = static_cast<int>(story_.paragraphs.size());
-    paragraphs_.resize(static_cast<std::size_t>(n));
+    paragraphs_.reserve(static_cast<std::size_t>(n));
     std::vector<std::optional<model::ListStyle>> lists;
     lists.reserve(static_cast<std::size_t>(n));
+    const std::string suffix =
+        ":" + exactNumber(scale_) + ":" + std::to_string(registry_.version());
     for (int d = 0; d < n; ++d) {
-        const model::Paragraph& paragraph = *story_.paragraphs[static_cast<std::size_t>(d)];
-        ParagraphInput& input = paragraphs_[static_cast<std::size_t>(d)].input;
-        input.paragraph = &paragraph;
-        input.props = model::resolveParagraph(publication_, paragraph);
-        input.baseChar = model::resolveParagraphChar(publication_, paragraph);
-        for (const model::Run& run : paragraph.runs) {
-            input.runChars.push_back(model::resolveRun(publication_, paragraph, run));
-            if (run.field) paragraphs_[static_cast<std::size_t>(d)].hasFields = true;
-        }
-        if (scale_ != 1) {
-            input.baseChar.fontSize *= scale_;
-            for (model::CharacterAttributes& c : input.runChars)
-                c.fontSize *= scale_;
-            if (input.props.lineSpacing.mode != model::LineSpacingMode::Multiple)
-                input.props.lineSpacing.value *= scale_;
-        }
-        lists.push_back(input.props.list);
+        const model::ParagraphPtr& paragraph = story_.paragraphs[static_cast<std::size_t>(d)];
+        const std::string key =
+            std::to_string(reinterpret_cast<std::uintptr_t>(paragraph.get())) + suffix;
+        paragraphs_.push_back(caches_.resolved.getOrCompute(key, [&] {
+            auto entry = std::make_shared<ResolvedParagraph>();
+            entry->paragraph = paragraph;
+            ParagraphInput& input = entry->input;
+            input.paragraph = paragraph.get();
+            input.props = model::resolveParagraph(publication_, *paragraph);
+            input.baseChar = model::resolveParagraphChar(publication_, *paragraph);
+            for (const model::Run& run : paragraph->runs) {
+                input.runChars.push_back(model::resolveRun(publication_, *paragraph, run));
+                if (run.field) entry->hasFields = true;
+            }
+            if (scale_ != 1) {
+                input.baseChar.fontSize *= scale_;
+                for (model::CharacterAttributes& c : input.runChars)
+                    c.fontSize *= scale_;
+                if (input.props.lineSpacing.mode != model::LineSpacingMode::Multiple)
+                    input.props.lineSpacing.value *= scale_;
+            }
+            return entry;
+        }));
+        lists.push_back(paragraphs_.back()->input.props.list);
     }
-    const auto markers = listMarkers(lists);
-    for (int d = 0; d < n; ++d)
-        paragraphs_[static_cast<std::size_t>(d)].input.marker =
-            markers[static_cast<std::size_t>(d)];
+    markers_ = listMarkers(lists);
 }
 
 std::shared_ptr<const PreparedParagraph> Flow::prepared(int d, const FieldValues& fields) {
-    StoryParagraph& sp = paragraphs_[static_cast<std::size_t>(d)];
+    ResolvedParagraph& rp = *paragraphs_[static_cast<std::size_t>(d)];
+    const auto& marker = markers_[static_cast<std::size_t>(d)];
     // Paragraphs without fields share one entry whatever page they are on.
-    sp.input.fields = sp.hasFields ? fields : FieldValues{};
-    sp.input.key = paragraphKey(sp.input) + "\x1fv" + std::to_string(registry_.version());
-    return caches_.prepared.getOrCompute(sp.input.key, [&] {
-        return std::make_shared<const PreparedParagraph>(prepareParagraph(registry_, sp.input));
+    const FieldValues shown = rp.hasFields ? fields : FieldValues{};
+    if (rp.key.empty() || rp.keyMarker != marker || !(rp.keyFields == shown)) {
+        rp.input.marker = marker;
+        rp.input.fields = shown;
+        rp.input.key.clear();
+        rp.key = paragraphKey(rp.input) + "\x1fv" + std::to_string(registry_.version());
+        rp.keyMarker = marker;
+        rp.keyFields = shown;
+    }
+    return caches_.prepared.getOrCompute(rp.key, [&] {
+        ParagraphInput input = rp.input;
+        input.marker = marker;
+        input.fields = shown;
+        input.key = rp.key;
+        return std::make_shared<const PreparedParagraph>(prepareParagraph(registry_, input));
     });
 }
 
@@ -431,7 +460,7 @@ StoryFlow Flow::run() {
         Overrides& ov = overrides[static_cast<std::size_t>(d)];
         Placement placement = place(d, state, ov);
         if (placement.complete) {
-            const auto& props = paragraphs_[static_cast<std::size_t>(d)].input.props;
+            const auto& props = paragraphs_[static_cast<std::size_t>(d)]->input.props;
             if (auto keep = keepOverride(placement, props); keep && !ov.tried.contains(*keep)) {
                 ov.tried.insert(*keep);
                 if (*keep == "next")
@@ -442,7 +471,7 @@ StoryFlow Flow::run() {
             }
             if (d > 0 && !placements.empty() && !keepTried[static_cast<std::size_t>(d - 1)]) {
                 const Placement& prev = placements.back();
-                const auto& prevProps = paragraphs_[static_cast<std::size_t>(d - 1)].input.props;
+                const auto& prevProps = paragraphs_[static_cast<std::size_t>(d - 1)]->input.props;
                 if (prevProps.keepWithNext && !prev.lines.empty() && !placement.lines.empty() &&
                     placement.lines.front().col != prev.lines.back().col && !prev.startedAtTop) {
                     keepTried[static_cast<std::size_t>(d - 1)] = true;

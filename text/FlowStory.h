@@ -45,6 +45,28 @@ struct FrameInput {
     double innerHeight = 0;
 };
 
+// A story paragraph's resolved attributes at one scale, kept while the paragraph record, the styles
+// and the publication language stay the same. Holding the paragraph keeps its address from being
+// reused by another paragraph while the entry lives.
+struct ResolvedParagraph {
+    model::ParagraphPtr paragraph;
+    ParagraphInput input; // without marker, fields and key
+    bool hasFields = false;
+    // The paragraph key last computed, and the marker and fields it was computed with.
+    std::optional<std::u16string> keyMarker;
+    FieldValues keyFields;
+    std::string key;
+};
+
+// What attribute resolution reads besides the paragraph itself.
+struct StyleSnapshot {
+    model::IdMap<model::ParagraphStylePtr> paragraphStyles;
+    model::IdMap<model::CharacterStylePtr> characterStyles;
+    std::string defaultParagraphStyleId;
+    std::string lang;
+    bool operator==(const StyleSnapshot&) const = default;
+};
+
 // The caches frame flow reads and fills. All of them survive between passes and are swept after
 // each pass by the engine.
 struct FlowCaches {
@@ -52,6 +74,10 @@ struct FlowCaches {
     ComposePlanCache compose;
     LineContentCache content;
     GenerationCache<std::shared_ptr<const LineLayout>> lines;
+    // Resolved paragraphs by paragraph record, scale and registry version; emptied when the
+    // styles or the publication language change.
+    GenerationCache<std::shared_ptr<ResolvedParagraph>> resolved;
+    StyleSnapshot styles;
 };
 
 // The frames of one flowed chain, in chain order, and whether the story did not fit.

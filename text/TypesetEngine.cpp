@@ -114,6 +114,7 @@ void TypesetEngine::clearCache() {
     caches_.compose.clear();
     caches_.content.clear();
     caches_.lines.clear();
+    caches_.resolved.clear();
 }
 
 void TypesetEngine::layoutChain(const model::Publication& publication, const std::string& storyId,
@@ -288,6 +289,7 @@ LayoutResult TypesetEngine::layout(const model::Publication& publication) {
     caches_.compose.sweep();
     caches_.content.sweep();
     caches_.lines.sweep();
+    caches_.resolved.sweep();
     return result;
 }
 

@@ -467,6 +467,18 @@ TEST(Flow, PrepareLoadsTheLanguagesOfThePublicationAndEmptiesTheCaches) {
     EXPECT_EQ(engine.lastStats().paragraphsShaped, 0u);
 }
 
+TEST(Flow, AStyleChangeReachesUnchangedParagraphs) {
+    Doc doc(1);
+    doc.frame(0, "f", "s", 36, 60, 200);
+    doc.story("s", {Doc::para(words(0, 4))}, {"f"});
+    TypesetEngine engine(monoRegistry());
+    EXPECT_EQ(engine.layout(doc.build()).frames.at("f").lines.size(), 2u);
+    model::ParagraphStyle normal = **doc.pub.paragraphStyles.find("ps_normal");
+    normal.chars["fontSize"] = 20; // 12 pt per character: one word per line
+    doc.pub.paragraphStyles.put("ps_normal", std::make_shared<const model::ParagraphStyle>(normal));
+    EXPECT_EQ(engine.layout(doc.pub).frames.at("f").lines.size(), 4u);
+}
+
 TEST(Flow, TypingInOneParagraphMissesOnlyItsCacheEntry) {
     Doc doc(1);
     model::Item& frame = doc.frame(0, "f", "s", 36, 300, 100);
