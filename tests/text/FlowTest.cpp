@@ -164,6 +164,21 @@ TEST(Flow, StoryRunsThroughThreadedFramesAndColumnsAndOverflows) {
     EXPECT_DOUBLE_EQ(result.frames["d"].contentHeight, 36);
 }
 
+TEST(Flow, AChainSkipsFramesThatNoLongerExist) {
+    Doc doc(1);
+    doc.frame(0, "a", "s", 36, 60, 24);
+    doc.frame(0, "c", "s", 200, 60, 24);
+    doc.frame(0, "lone", "missing", 300, 60, 24); // its story does not exist
+    doc.story("s", {Doc::para(words(0, 8))}, {"a", "deleted", "c"});
+    const LayoutResult result = TypesetEngine(monoRegistry()).layout(doc.build());
+    EXPECT_EQ(result.stories.at("s").frameIds, (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(lineTexts(doc.pub, result, "c"),
+              (std::vector<std::string>{"w004 w005", "w006 w007"}));
+    EXPECT_FALSE(result.stories.at("s").overflow);
+    EXPECT_TRUE(result.frames.at("lone").lines.empty());
+    EXPECT_FALSE(result.frames.at("lone").overflow);
+}
+
 // Widows, orphans, keep-together and keep-with-next in a frame of two columns of three lines.
 struct KeepCase {
     const char* name;
