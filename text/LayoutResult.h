@@ -3,6 +3,7 @@
 // story's chain and overflow, and (later) each table's geometry. A plain immutable record read by
 // rendering, export, hit testing and the editor.
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -52,10 +53,11 @@ struct TableLayout {
     std::string tableId;
 };
 
+// The maps compare transparently, so callers holding a string_view look up without a copy.
 struct LayoutResult {
-    std::map<std::string, FrameLayout> frames; // by frame key
-    std::map<std::string, StoryLayout> stories;
-    std::map<std::string, TableLayout> tables;
+    std::map<std::string, FrameLayout, std::less<>> frames; // by frame key
+    std::map<std::string, StoryLayout, std::less<>> stories;
+    std::map<std::string, TableLayout, std::less<>> tables;
 };
 
 // The key of a master frame laid out for one page: page id + "/" + frame id.
@@ -65,6 +67,6 @@ std::string frameLayoutKey(std::string_view frameId, std::string_view pageId);
 std::string cellFrameKey(std::string_view tableId, int row, int col);
 
 // The frame layout under `key`, or null.
-const FrameLayout* getFrameLayout(const LayoutResult& layout, const std::string& key);
+const FrameLayout* getFrameLayout(const LayoutResult& layout, std::string_view key);
 
 } // namespace pagora::text

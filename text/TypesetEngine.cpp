@@ -26,7 +26,7 @@ std::string cellFrameKey(std::string_view tableId, int row, int col) {
     return std::string(tableId) + "#" + std::to_string(row) + "." + std::to_string(col);
 }
 
-const FrameLayout* getFrameLayout(const LayoutResult& layout, const std::string& key) {
+const FrameLayout* getFrameLayout(const LayoutResult& layout, std::string_view key) {
     auto found = layout.frames.find(key);
     return found == layout.frames.end() ? nullptr : &found->second;
 }
