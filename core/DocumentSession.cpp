@@ -357,7 +357,7 @@ bool DocumentSession::saveFlow(SaveMode mode) {
         mode == SaveMode::SaveAs ? std::nullopt : p_.ui.get().saveTarget;
     std::optional<SaveTarget> saved;
     try {
-        EmbeddedPublication output{p_.editor.publication(), p_.editor.assets()};
+        EmbeddedPublication output{p_.editor.committedPublication(), p_.editor.assets()};
         if (p_.settings.current().embedFonts && p_.fonts) {
             output = embedInstalledFonts(output.publication, output.assets, *p_.fonts);
         }
@@ -373,9 +373,7 @@ bool DocumentSession::saveFlow(SaveMode mode) {
         return false;
     }
     if (!saved) return false;
-    // The editor has no way to move its saved point without writing, so its own writer runs
-    // once more here; the bytes it returns are not used.
-    p_.editor.save();
+    p_.editor.markSaved(saved->path);
     p_.ui.set([&](UiState& state) {
         state.saveTarget = *saved;
         state.untitledName.reset();

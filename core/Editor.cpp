@@ -240,12 +240,15 @@ std::vector<std::string> Editor::open(std::span<const std::uint8_t> bytes,
 }
 
 Bytes Editor::save() {
-    // A live preview is not part of the history, so the file gets the publication without it.
-    const PublicationPtr& committed = previewBase_ ? previewBase_ : doc_;
-    Bytes bytes = writePublicationFile(*committed, assets_);
+    Bytes bytes = writePublicationFile(*committedPublication(), assets_);
+    markSaved();
+    return bytes;
+}
+
+void Editor::markSaved(std::optional<std::string> path) {
+    if (path) filePath_ = std::move(path);
     history_.markSaved();
     emit();
-    return bytes;
 }
 
 // ---- Selection and view --------------------------------------------------------------------

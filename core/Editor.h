@@ -163,6 +163,15 @@ public:
                                   std::optional<std::string> path);
     // The publication file's bytes; the current state becomes the saved one.
     Bytes save();
+    // The publication as last committed: without a live preview, which is not part of the
+    // history and never goes into a file.
+    const model::PublicationPtr& committedPublication() const {
+        return previewBase_ ? previewBase_ : doc_;
+    }
+    // Records that the committed publication was written elsewhere (for example with embedded
+    // fonts): the current state becomes the saved one and the file path, when given, the
+    // editor's path. Notifies.
+    void markSaved(std::optional<std::string> path = std::nullopt);
 
     // ---- Selection and view ------------------------------------------------------------------
 

@@ -178,6 +178,17 @@ TEST_F(DocumentSessionTest, SaveAsksForAPlaceOnceThenWritesThereWithoutADialog) 
     ASSERT_TRUE(session().saveFlow(SaveMode::SaveAs));
     EXPECT_EQ(platform.saveDialogs.back(), "first.pdtp");
     EXPECT_EQ(ui.get().saveTarget->name, "second.pdtp");
+    EXPECT_EQ(editor.filePath(), temp.file("second.pdtp"));
+}
+
+TEST_F(DocumentSessionTest, SaveDuringAPreviewWritesTheCommittedPublication) {
+    editor.apply("Title", [](model::Publication& p) { p.meta.title = "Committed"; });
+    editor.preview([](model::Publication& p) { p.meta.title = "Previewed"; });
+    const std::string path = temp.file("preview.pdtp");
+    platform.nextSavePath = path;
+    ASSERT_TRUE(session().saveFlow());
+    EXPECT_EQ(readPublicationFile(platform.readFile(path)).publication.meta.title, "Committed");
+    EXPECT_FALSE(editor.dirty());
 }
 
 TEST_F(DocumentSessionTest, CancelledOrFailedSavesLeaveThePublicationDirty) {
