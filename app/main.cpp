@@ -10,6 +10,7 @@
 // Ahead of every Qt header: Qt defines `emit` as a macro, and the editor has a method of that name.
 #include "app/InspectCommand.h"
 #include "core/Bootstrap.h"
+#include "core/EngineServices.h"
 #include "core/KeyValueStore.h"
 #include "ui/MainWindow.h"
 #include "ui/QtScheduler.h"
@@ -132,6 +133,9 @@ int runWindow(int argc, char** argv, const WindowArguments& args) {
     pagora::core::BootOptions options;
     options.systemPrefersDark = systemPrefersDark;
     options.systemLocale = QLocale::system().bcp47Name().toStdString();
+    options.engine = [](pagora::text::HbFontRegistry& registry) {
+        return std::make_shared<pagora::core::EngineServices>(registry);
+    };
 
 #ifdef PAGORA_HAVE_HOST
     // A running instance takes the files and this launch ends.

@@ -1,4 +1,5 @@
 #include "core/Autoflow.h"
+#include "core/EngineServices.h"
 
 #include <map>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "model/NewRecords.h"
 #include "model/PublicationJson.h"
 #include "model/Structure.h"
+#include "text/HbFontRegistry.h"
 
 using namespace pagora;
 using namespace pagora::core;
@@ -59,14 +61,14 @@ public:
 };
 
 struct Fixture {
-    std::shared_ptr<LineCountServices> services = std::make_shared<LineCountServices>();
+    std::shared_ptr<Services> services = std::make_shared<LineCountServices>();
     std::unique_ptr<Editor> editor;
 };
 
 // A publication whose first page holds text frame "frame_a" (x 36, 60 pt high: three paragraphs)
 // with a story of `paragraphs` paragraphs.
 Fixture makeFixture(int paragraphs, model::NewPublicationOptions options = {},
-                    double frameHeight = 60) {
+                    double frameHeight = 60, std::shared_ptr<Services> services = nullptr) {
     Publication p = model::newPublication(options);
     std::u16string text;
     for (int k = 0; k < paragraphs; ++k)
@@ -81,6 +83,7 @@ Fixture makeFixture(int paragraphs, model::NewPublicationOptions options = {},
     first.items = {std::make_shared<const model::Item>(frame)};
     p.pages[0] = std::make_shared<const model::Page>(std::move(first));
     Fixture fixture;
+    if (services) fixture.services = std::move(services);
     fixture.editor = std::make_unique<Editor>(std::make_shared<const Publication>(std::move(p)),
                                               fixture.services);
     return fixture;
@@ -201,6 +204,26 @@ TEST(Autoflow, SaddleBindingPadsToAMultipleOfFour) {
     EXPECT_EQ(result.pagesAdded, 1);
     EXPECT_EQ(f.editor->publication()->pages.size() % 4, 0u);
     EXPECT_EQ(int(f.editor->publication()->pages.size()), 4 + 1 + result.blankPagesAdded);
+}
+
+// The real typesetting engine: forty paragraphs of text overflow the first frame; flowing adds
+// pages until the engine lays every line out, and each new frame holds text.
+TEST(Autoflow, FlowsWithTheTypesettingEngine) {
+    static text::HbFontRegistry registry;
+    if (registry.faces().empty())
+        registry.registerFont(text::readBundledFontFile("NotoSansMono-Regular.ttf"));
+    Fixture f = makeFixture(40, {}, 60, std::make_shared<EngineServices>(registry));
+    const Publication& before = *f.editor->publication();
+    ASSERT_TRUE(storyOverflows(*f.editor->layoutOf(before), before, "story_a"));
+
+    const AutoflowResult result = autoflow(*f.editor, "frame_a");
+    EXPECT_GT(result.pagesAdded, 2);
+    EXPECT_EQ(result.framesAdded, result.pagesAdded);
+    EXPECT_FALSE(result.overflow);
+    const LayoutPtr layout = f.editor->layout();
+    for (const std::string& id : storyOf(*f.editor).frameIds)
+        EXPECT_TRUE(layout->frameHasText(id)) << id;
+    EXPECT_FALSE(storyOverflows(*layout, *f.editor->publication(), "story_a"));
 }
 
 } // namespace
