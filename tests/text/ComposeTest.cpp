@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "TextTestSupport.h"
 #include "model/Utf.h"
 #include "text/BundledFonts.h"
 #include "text/Compose.h"
@@ -17,18 +18,8 @@
 namespace pagora::text {
 namespace {
 
-HbFontRegistry& shippedRegistry() {
-    static HbFontRegistry* registry = [] {
-        auto* r = new HbFontRegistry();
-        loadBundledFonts(*r, readBundledFontFile);
-        return r;
-    }();
-    return *registry;
-}
-
-std::u16string u(const std::string& utf8) {
-    return model::utf8ToUtf16(utf8);
-}
+using test::shippedRegistry;
+using test::u;
 
 // Every character of Noto Sans Mono is 600 units of a 1000-unit em: 6 pt at 10 pt.
 constexpr double kMonoAdvance = 6;

@@ -2,6 +2,7 @@
 // fallback, against the shipped fonts.
 #include <gtest/gtest.h>
 
+#include "TextTestSupport.h"
 #include "model/Utf.h"
 #include "text/BundledFonts.h"
 #include "text/Itemize.h"
@@ -12,14 +13,8 @@ namespace {
 
 using model::TextDirection;
 
-const HbFontRegistry& shippedRegistry() {
-    static HbFontRegistry* registry = [] {
-        auto* r = new HbFontRegistry();
-        loadBundledFonts(*r, readBundledFontFile);
-        return r;
-    }();
-    return *registry;
-}
+using test::shippedRegistry;
+using test::u;
 
 // One paragraph of runs in the given families, prepared against the shipped fonts.
 struct Para {
@@ -44,10 +39,6 @@ struct Para {
         return prepareParagraph(shippedRegistry(), input);
     }
 };
-
-std::u16string u(const char* utf8) {
-    return model::utf8ToUtf16(utf8);
-}
 
 TEST(ScriptOf, TableThenPropertyThenCommon) {
     const struct {

@@ -2,6 +2,7 @@
 // cuts, the hyphen glyph, drop caps, break characters, metrics and the content cache.
 #include <gtest/gtest.h>
 
+#include "TextTestSupport.h"
 #include "model/Utf.h"
 #include "text/BundledFonts.h"
 #include "text/LineContent.h"
@@ -9,35 +10,9 @@
 namespace pagora::text {
 namespace {
 
-HbFontRegistry& shippedRegistry() {
-    static HbFontRegistry* registry = [] {
-        auto* r = new HbFontRegistry();
-        loadBundledFonts(*r, readBundledFontFile);
-        return r;
-    }();
-    return *registry;
-}
-
-std::u16string u(const char* utf8) {
-    return model::utf8ToUtf16(utf8);
-}
-
-struct Para {
-    model::Paragraph paragraph;
-    ParagraphInput input;
-
-    explicit Para(const char* text, const std::string& family = "Noto Sans", double size = 12) {
-        model::Run run;
-        run.text = u(text);
-        paragraph.runs.push_back(run);
-        input.baseChar.lang = "en";
-        input.baseChar.fontFamily = family;
-        input.baseChar.fontSize = size;
-        input.runChars.push_back(input.baseChar);
-        input.paragraph = &paragraph;
-    }
-    PreparedParagraph prepare() { return prepareParagraph(shippedRegistry(), input); }
-};
+using test::Para;
+using test::shippedRegistry;
+using test::u;
 
 LineContent content(const PreparedParagraph& p, int start, int end,
                     LineHyphen hyphen = LineHyphen::No) {

@@ -4,6 +4,7 @@
 
 #include <numeric>
 
+#include "TextTestSupport.h"
 #include "model/Utf.h"
 #include "text/BundledFonts.h"
 #include "text/PreparedParagraph.h"
@@ -12,37 +13,9 @@
 namespace pagora::text {
 namespace {
 
-HbFontRegistry& shippedRegistry() {
-    static HbFontRegistry* registry = [] {
-        auto* r = new HbFontRegistry();
-        loadBundledFonts(*r, readBundledFontFile);
-        return r;
-    }();
-    return *registry;
-}
-
-std::u16string u(const char* utf8) {
-    return model::utf8ToUtf16(utf8);
-}
-
-// A one-run paragraph whose character attributes the test adjusts before preparing.
-struct Para {
-    model::Paragraph paragraph;
-    ParagraphInput input;
-
-    explicit Para(const char* text, const std::string& family = "Noto Sans", double size = 12) {
-        model::Run run;
-        run.text = u(text);
-        paragraph.runs.push_back(run);
-        input.baseChar.lang = "en";
-        input.baseChar.fontFamily = family;
-        input.baseChar.fontSize = size;
-        input.runChars.push_back(input.baseChar);
-        input.paragraph = &paragraph;
-    }
-    model::CharacterAttributes& chars() { return input.runChars.front(); }
-    PreparedParagraph prepare() { return prepareParagraph(shippedRegistry(), input); }
-};
+using test::Para;
+using test::shippedRegistry;
+using test::u;
 
 std::vector<const ShapedGlyph*> allGlyphs(const PreparedParagraph& p) {
     std::vector<const ShapedGlyph*> glyphs;
