@@ -13,40 +13,14 @@
 #include "model/Color.h"
 #include "model/Geometry.h"
 #include "model/Path.h"
+#include "text/Assemble.h"
 
 namespace pagora::output {
 
-// One glyph of a positioned run. `x` is the pen x plus the shaper's offset, `y` the baseline
-// minus the vertical offset and any baseline shift; `cluster` is the paragraph offset of the
-// glyph's characters, -1 for glyphs that stand for no paragraph text (fields, markers, leaders,
-// hyphens).
-struct PositionedGlyph {
-    std::uint32_t glyphId = 0;
-    double x = 0;
-    double y = 0;
-    double advance = 0;
-    int cluster = -1;
-    bool operator==(const PositionedGlyph&) const = default;
-};
-
-// A run of glyphs set in one face, size and colour. `text` holds the characters the run shows
-// (the paragraph text of [start, end), or the generated characters of a field, marker or leader,
-// in which case start and end are both 0). An odd `level` is right-to-left.
-struct GlyphRun {
-    std::string fontId;
-    double fontSize = 12;
-    double scaleX = 1;
-    model::Color color;
-    bool syntheticBold = false;
-    bool syntheticItalic = false;
-    std::vector<PositionedGlyph> glyphs;
-    std::u16string text;
-    int start = 0;
-    int end = 0;
-    int level = 0;
-    std::optional<std::string> link;
-    bool operator==(const GlyphRun&) const = default;
-};
+// Glyph runs are the ones line assembly produces: glyph ids with page positions, the face, size,
+// colour and the characters they show.
+using PositionedGlyph = text::PositionedGlyph;
+using GlyphRun = text::GlyphRun;
 
 enum class FillRule { Nonzero, Evenodd };
 
