@@ -31,19 +31,23 @@
 #include "text/Hyphenator.h"
 #include "text/TypesetEngine.h"
 
-// Heap accounting: every allocation through the plain operator new is counted by its usable size,
-// so that live bytes before and after a layout give what the layout keeps, and the running
-// maximum gives its peak. Aligned allocations are left to the library and not counted.
+// Heap accounting: while counting is on, every allocation through the plain operator new is
+// counted by its usable size, so that live bytes before and after a layout give what the layout
+// keeps, and the running maximum gives its peak. Counting is off outside the memory benchmark so
+// that the timed benchmarks do not pay for it; a block allocated before counting started and
+// freed during it is subtracted, which can only understate what the layout keeps. Aligned
+// allocations are left to the library and not counted.
 namespace {
+std::atomic<bool> gCounting{false};
 std::atomic<std::int64_t> gLiveBytes{0};
 std::atomic<std::int64_t> gPeakBytes{0};
 
 void* countedAlloc(std::size_t size) {
     void* p = std::malloc(size ? size : 1);
     if (!p) throw std::bad_alloc();
-    const auto live = gLiveBytes.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p)),
-                                           std::memory_order_relaxed) +
-                      static_cast<std::int64_t>(malloc_usable_size(p));
+    if (!gCounting.load(std::memory_order_relaxed)) return p;
+    const auto bytes = static_cast<std::int64_t>(malloc_usable_size(p));
+    const auto live = gLiveBytes.fetch_add(bytes, std::memory_order_relaxed) + bytes;
     auto peak = gPeakBytes.load(std::memory_order_relaxed);
     while (live > peak && !gPeakBytes.compare_exchange_weak(peak, live, std::memory_order_relaxed))
         ;
@@ -52,8 +56,9 @@ void* countedAlloc(std::size_t size) {
 
 void countedFree(void* p) noexcept {
     if (!p) return;
-    gLiveBytes.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)),
-                         std::memory_order_relaxed);
+    if (gCounting.load(std::memory_order_relaxed))
+        gLiveBytes.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)),
+                             std::memory_order_relaxed);
     std::free(p);
 }
 } // namespace
@@ -533,9 +538,9 @@ void BM_KeystrokeRelayout(benchmark::State& state) {
 }
 BENCHMARK(BM_KeystrokeRelayout)->Unit(benchmark::kMillisecond);
 
-// 4. Memory: the live heap growth from before a cold layout (a new engine, the book built, the
-// patterns loaded) to after it with the result still held, and the peak above the starting point
-// during the layout. Also times that one cold layout through a brand-new engine.
+// 4. Memory: the live heap growth (counted from zero) from before a cold layout (a new engine, the
+// book built, the patterns loaded) to after it with the result still held, and the peak above the
+// starting point during the layout. Also times that one cold layout through a brand-new engine.
 void BM_LayoutMemory(benchmark::State& state) {
     const model::Publication& pub = *book().publication;
     {
@@ -549,16 +554,17 @@ void BM_LayoutMemory(benchmark::State& state) {
     for (auto _ : state) {
         clearHyphenationCache();
         auto engine = std::make_unique<TypesetEngine>(registry());
-        const std::int64_t before = gLiveBytes.load();
-        gPeakBytes.store(before);
+        gLiveBytes.store(0);
+        gPeakBytes.store(0);
+        gCounting.store(true);
         auto result = std::make_unique<LayoutResult>(engine->layout(pub));
-        const std::int64_t after = gLiveBytes.load();
-        held = static_cast<double>(after - before);
-        peak = static_cast<double>(gPeakBytes.load() - before);
+        held = static_cast<double>(gLiveBytes.load());
+        peak = static_cast<double>(gPeakBytes.load());
         state.PauseTiming();
         reportCounts(state, *result);
         result.reset();
-        heldCaches = static_cast<double>(gLiveBytes.load() - before);
+        heldCaches = static_cast<double>(gLiveBytes.load());
+        gCounting.store(false);
         engine.reset();
         state.ResumeTiming();
     }
