@@ -219,30 +219,8 @@ ResolvedAlign resolvedAlignment(const model::ParagraphAttributes& props, TextFlo
 ComposePlanCache::Plan
 ComposePlanCache::get(const std::string& key,
                       const std::function<std::optional<ComposerResult>()>& compose) {
-    if (const auto it = entries_.find(key); it != entries_.end()) {
-        ++hits_;
-        it->second.generation = generation_;
-        return it->second.value;
-    }
-    ++misses_;
-    auto value = std::make_shared<const std::optional<ComposerResult>>(compose());
-    entries_.emplace(key, Entry{value, generation_});
-    return value;
-}
-
-void ComposePlanCache::sweep() {
-    std::erase_if(entries_, [this](const auto& entry) {
-        return generation_ - entry.second.generation >= maxIdleGenerations;
-    });
-    ++generation_;
-    hits_ = 0;
-    misses_ = 0;
-}
-
-void ComposePlanCache::clear() {
-    entries_.clear();
-    hits_ = 0;
-    misses_ = 0;
+    return plans_.getOrCompute(
+        key, [&] { return std::make_shared<const std::optional<ComposerResult>>(compose()); });
 }
 
 ParagraphComposer::ParagraphComposer(const HbFontRegistry& registry,

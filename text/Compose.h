@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "model/Attributes.h"
+#include "text/GenerationCache.h"
 #include "text/HbFontRegistry.h"
 #include "text/PreparedParagraph.h"
 
@@ -143,27 +144,19 @@ ResolvedAlign resolvedAlignment(const model::ParagraphAttributes& props, TextFlo
 // composition is cached too, so the greedy fallback does not recompose.
 class ComposePlanCache {
 public:
-    static constexpr std::uint64_t maxIdleGenerations = 2;
     using Plan = std::shared_ptr<const std::optional<ComposerResult>>;
 
     // The cached plan under `key`, computed by `compose` on a miss.
     Plan get(const std::string& key, const std::function<std::optional<ComposerResult>()>& compose);
 
-    void sweep();
-    void clear();
-    std::size_t size() const { return entries_.size(); }
-    std::size_t hits() const { return hits_; }
-    std::size_t misses() const { return misses_; }
+    void sweep() { plans_.sweep(); }
+    void clear() { plans_.clear(); }
+    std::size_t size() const { return plans_.size(); }
+    std::size_t hits() const { return plans_.hits(); }
+    std::size_t misses() const { return plans_.misses(); }
 
 private:
-    struct Entry {
-        Plan value;
-        std::uint64_t generation = 0;
-    };
-    std::unordered_map<std::string, Entry> entries_;
-    std::uint64_t generation_ = 0;
-    std::size_t hits_ = 0;
-    std::size_t misses_ = 0;
+    GenerationCache<Plan> plans_;
 };
 
 // Whether a line's row has one slot spanning the column, or is cut by wrap obstacles.

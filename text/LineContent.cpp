@@ -138,7 +138,7 @@ std::shared_ptr<const LineContent> LineContentCache::get(const HbFontRegistry& r
                                                          const PreparedParagraph& paragraph,
                                                          int start, int end, LineHyphen hyphen) {
     if (paragraph.key.empty()) {
-        ++misses_;
+        ++uncached_;
         return std::make_shared<const LineContent>(
             buildLineContent(registry, paragraph, start, end, hyphen));
     }
@@ -150,31 +150,10 @@ std::shared_ptr<const LineContent> LineContentCache::get(const HbFontRegistry& r
     key += ':';
     key += std::to_string(end);
     key += hyphen == LineHyphen::Yes ? ":h" : ":-";
-    if (const auto it = entries_.find(key); it != entries_.end()) {
-        ++hits_;
-        it->second.generation = generation_;
-        return it->second.value;
-    }
-    ++misses_;
-    auto value = std::make_shared<const LineContent>(
-        buildLineContent(registry, paragraph, start, end, hyphen));
-    entries_.emplace(std::move(key), Entry{value, generation_});
-    return value;
-}
-
-void LineContentCache::sweep() {
-    std::erase_if(entries_, [this](const auto& entry) {
-        return generation_ - entry.second.generation >= maxIdleGenerations;
+    return contents_.getOrCompute(key, [&] {
+        return std::make_shared<const LineContent>(
+            buildLineContent(registry, paragraph, start, end, hyphen));
     });
-    ++generation_;
-    hits_ = 0;
-    misses_ = 0;
-}
-
-void LineContentCache::clear() {
-    entries_.clear();
-    hits_ = 0;
-    misses_ = 0;
 }
 
 } // namespace pagora::text

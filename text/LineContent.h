@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "text/GenerationCache.h"
 #include "text/HbFontRegistry.h"
 #include "text/PreparedParagraph.h"
 
@@ -58,31 +59,29 @@ LineContent buildLineContent(const HbFontRegistry& registry, const PreparedParag
 // key are built every time. Lives on the interface thread.
 class LineContentCache {
 public:
-    // An entry survives this many sweeps without being used; the layout sweeps once per pass.
-    static constexpr std::uint64_t maxIdleGenerations = 2;
-
     // The cached content for the line, built now on a miss.
     std::shared_ptr<const LineContent> get(const HbFontRegistry& registry,
                                            const PreparedParagraph& paragraph, int start, int end,
                                            LineHyphen hyphen);
 
-    // Drops entries idle for maxIdleGenerations generations, then starts a new generation and
-    // resets the hit and miss counters.
-    void sweep();
-    void clear();
-    std::size_t size() const { return entries_.size(); }
-    std::size_t hits() const { return hits_; }
-    std::size_t misses() const { return misses_; }
+    // Drops entries idle for two generations, then starts a new generation and resets the hit
+    // and miss counters.
+    void sweep() {
+        contents_.sweep();
+        uncached_ = 0;
+    }
+    void clear() {
+        contents_.clear();
+        uncached_ = 0;
+    }
+    std::size_t size() const { return contents_.size(); }
+    std::size_t hits() const { return contents_.hits(); }
+    std::size_t misses() const { return contents_.misses() + uncached_; }
 
 private:
-    struct Entry {
-        std::shared_ptr<const LineContent> value;
-        std::uint64_t generation = 0;
-    };
-    std::unordered_map<std::string, Entry> entries_;
-    std::uint64_t generation_ = 0;
-    std::size_t hits_ = 0;
-    std::size_t misses_ = 0;
+    GenerationCache<std::shared_ptr<const LineContent>> contents_;
+    // Lines of paragraphs without a key, built every time.
+    std::size_t uncached_ = 0;
 };
 
 } // namespace pagora::text
