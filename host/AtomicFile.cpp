@@ -28,8 +28,12 @@ std::filesystem::path temporarySibling(const std::filesystem::path& target) {
     }
     std::filesystem::path tempName = ".";
     tempName += name;
-    tempName += "." + std::to_string(QCoreApplication::applicationPid()) + "-" +
-                std::to_string(++writeCounter) + ".pagora-tmp";
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "literal" + string.
+    tempName += ".";
+    tempName += std::to_string(QCoreApplication::applicationPid());
+    tempName += "-";
+    tempName += std::to_string(++writeCounter);
+    tempName += ".pagora-tmp";
     return target.parent_path() / tempName;
 }
 

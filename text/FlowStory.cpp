@@ -155,8 +155,11 @@ void Flow::resolveParagraphs() {
     paragraphs_.reserve(static_cast<std::size_t>(n));
     std::vector<std::optional<model::ListStyle>> lists;
     lists.reserve(static_cast<std::size_t>(n));
-    const std::string suffix =
-        ":" + exactNumber(scale_) + ":" + std::to_string(registry_.version());
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on "literal" + string in Release.
+    std::string suffix = ":";
+    suffix += exactNumber(scale_);
+    suffix += ':';
+    suffix += std::to_string(registry_.version());
     for (int d = 0; d < n; ++d) {
         const model::ParagraphPtr& paragraph = story_.paragraphs[static_cast<std::size_t>(d)];
         const std::string key =
