@@ -109,9 +109,12 @@ FontEntry& FontEmbedder::get(const std::string& faceId) {
             }
         }
     }
-    auto entry = std::make_unique<FontEntry>(
-        writer_.alloc(), faceId, "F" + std::to_string(entries_.size() + 1), record.bytes,
-        record.faceIndex, std::move(summary), std::move(cidMap));
+    // Appended rather than "F" + number: GCC 12 warns falsely (-Wrestrict) on that in Release.
+    std::string resourceName = "F";
+    resourceName += std::to_string(entries_.size() + 1);
+    auto entry =
+        std::make_unique<FontEntry>(writer_.alloc(), faceId, std::move(resourceName), record.bytes,
+                                    record.faceIndex, std::move(summary), std::move(cidMap));
     FontEntry& result = *entry;
     byFace_.emplace(faceId, entry.get());
     entries_.push_back(std::move(entry));

@@ -152,8 +152,12 @@ std::string serializeName(std::string_view text) {
 }
 
 std::string serializeString(const PdfString& string) {
-    if (const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&string.value))
-        return "<" + hexLower(*bytes) + ">";
+    if (const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&string.value)) {
+        std::string hex = "<";
+        hex += hexLower(*bytes);
+        hex += '>';
+        return hex;
+    }
     const auto& text = std::get<std::u16string>(string.value);
     bool printable = true;
     for (char16_t ch : text)
