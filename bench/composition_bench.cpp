@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "model/Utf.h"
 #include "text/BundledFonts.h"
 #include "text/Compose.h"
@@ -21,12 +22,7 @@ using namespace pagora;
 using namespace pagora::text;
 
 HbFontRegistry& registry() {
-    static HbFontRegistry* r = [] {
-        auto* fonts = new HbFontRegistry();
-        loadBundledFonts(*fonts, readBundledFontFile);
-        return fonts;
-    }();
-    return *r;
+    return pagora::bench::bundledRegistry();
 }
 
 // Running English prose from which paragraphs of any length are cut, starting at any word.

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "model/NewPublication.h"
 #include "model/NewRecords.h"
 #include "model/Patch.h"
@@ -115,12 +116,7 @@ constexpr const char* kStoryId = "story_book";
 constexpr const char* kStyleId = "ps_book_body";
 
 HbFontRegistry& registry() {
-    static HbFontRegistry* r = [] {
-        auto* fonts = new HbFontRegistry();
-        loadBundledFonts(*fonts, readBundledFontFile);
-        return fonts;
-    }();
-    return *r;
+    return pagora::bench::bundledRegistry();
 }
 
 // A deterministic source of English-looking prose: real words of mixed length (so that

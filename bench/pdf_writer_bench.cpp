@@ -6,6 +6,7 @@
 
 #include <hb.h>
 
+#include "BenchSupport.h"
 #include "model/Utf.h"
 #include "output/ScenePdf.h"
 #include "text/BundledFonts.h"
@@ -16,12 +17,7 @@ namespace {
 using namespace pagora;
 
 text::HbFontRegistry& registry() {
-    static text::HbFontRegistry* r = [] {
-        auto* created = new text::HbFontRegistry();
-        text::loadBundledFonts(*created, text::readBundledFontFile);
-        return created;
-    }();
-    return *r;
+    return pagora::bench::bundledRegistry();
 }
 
 output::GlyphRun shape(const std::string& faceId, const std::string& utf8, double size, double x,

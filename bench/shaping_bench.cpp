@@ -2,6 +2,7 @@
 // second preparation of an unchanged paragraph, which the cache answers.
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
 #include "model/Utf.h"
 #include "text/BundledFonts.h"
 #include "text/PreparedParagraph.h"
@@ -11,12 +12,7 @@ namespace {
 using namespace pagora;
 
 text::HbFontRegistry& registry() {
-    static text::HbFontRegistry* r = [] {
-        auto* created = new text::HbFontRegistry();
-        text::loadBundledFonts(*created, text::readBundledFontFile);
-        return created;
-    }();
-    return *r;
+    return pagora::bench::bundledRegistry();
 }
 
 // A paragraph of about 4000 characters: a sentence repeated, as a long body paragraph.
