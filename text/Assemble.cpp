@@ -204,8 +204,8 @@ void addGraphemeBoxes(const PreparedParagraph& paragraph, int start, int end, in
     }
 }
 
-GlyphRun runOf(const ShapedSegment& seg, const std::vector<ShapedGlyph>& glyphs, double x,
-               double baseline, bool clustersHidden) {
+// An empty run set in the segment's face, size, scale and colour.
+GlyphRun runInFaceOf(const ShapedSegment& seg) {
     GlyphRun run;
     run.fontId = seg.fontId;
     run.fontSize = seg.size;
@@ -213,6 +213,12 @@ GlyphRun runOf(const ShapedSegment& seg, const std::vector<ShapedGlyph>& glyphs,
     run.color = seg.color;
     run.syntheticBold = seg.syntheticBold;
     run.syntheticItalic = seg.syntheticItalic;
+    return run;
+}
+
+GlyphRun runOf(const ShapedSegment& seg, const std::vector<ShapedGlyph>& glyphs, double x,
+               double baseline, bool clustersHidden) {
+    GlyphRun run = runInFaceOf(seg);
     run.level = seg.level;
     run.link = seg.link;
     double pen = x;
@@ -252,13 +258,7 @@ std::optional<GlyphRun> leaderRun(const HbFontRegistry& registry, const ShapedSe
     const double m = kLeaderMarginEm * seg.size;
     const double first = std::ceil((x1 + m) / a);
     if ((x2 - x1) / a > kMaxLeaderShapes) return std::nullopt;
-    GlyphRun run;
-    run.fontId = seg.fontId;
-    run.fontSize = seg.size;
-    run.scaleX = seg.scaleX;
-    run.color = seg.color;
-    run.syntheticBold = seg.syntheticBold;
-    run.syntheticItalic = seg.syntheticItalic;
+    GlyphRun run = runInFaceOf(seg);
     for (double k = first;; k += 1) {
         const double at = k * a;
         if (at + a > x2 - m + 1e-6) break;
