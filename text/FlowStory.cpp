@@ -509,7 +509,7 @@ StoryFlow Flow::run() {
     for (const Placement& placement : placements)
         for (const PlacedLine& line : placement.lines)
             flow.frames[static_cast<std::size_t>(columns_[line.col].frame)].lines.push_back(
-                *line.line);
+                line.line);
 
     model::TextPosition previousEnd{0, 0};
     for (std::size_t f = 0; f < frames_.size(); ++f) {
@@ -530,8 +530,12 @@ StoryFlow Flow::run() {
                 if (free <= 0) continue;
                 const double dy =
                     data->verticalAlign == model::VerticalAlign::Middle ? free / 2 : free;
-                for (LineLayout& line : layout.lines)
-                    if (line.column == static_cast<int>(c)) moveLine(line, dy);
+                for (std::size_t i = 0; i < layout.lines.size(); ++i) {
+                    if (layout.lines[i].column != static_cast<int>(c)) continue;
+                    LineLayout moved = layout.lines[i];
+                    moveLine(moved, dy);
+                    layout.lines.replace(i, std::make_shared<const LineLayout>(std::move(moved)));
+                }
             }
         }
         for (const LineLayout& line : layout.lines) {
