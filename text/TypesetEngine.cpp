@@ -18,19 +18,6 @@ namespace pagora::text {
 constexpr double kMinScale = 0.05;
 constexpr int kShrinkRounds = 9;
 
-std::string frameLayoutKey(std::string_view frameId, std::string_view pageId) {
-    return std::string(pageId) + "/" + std::string(frameId);
-}
-
-std::string cellFrameKey(std::string_view tableId, int row, int col) {
-    return std::string(tableId) + "#" + std::to_string(row) + "." + std::to_string(col);
-}
-
-const FrameLayout* getFrameLayout(const LayoutResult& layout, std::string_view key) {
-    auto found = layout.frames.find(key);
-    return found == layout.frames.end() ? nullptr : &found->second;
-}
-
 std::string shortDate(std::chrono::system_clock::time_point when, const std::string& language) {
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale locale = icu::Locale::forLanguageTag(language.empty() ? "en-US" : language, status);
