@@ -1,7 +1,7 @@
 #pragma once
-// The typesetting engine behind the editor's services: layouts come from the engine and answer
-// the editor's questions about overflow. Text geometry (caret, hit testing) stays with the
-// placeholder answers until the engine provides it.
+// The typesetting engine behind the editor's services: layouts come from the engine, answer the
+// editor's questions about overflow, and carry the text geometry (caret, hit testing, vertical
+// moves and line boundaries) that text/Caret.h computes over them.
 
 #include <memory>
 #include <string_view>
@@ -35,6 +35,25 @@ public:
 
     // The engine's layout; never throws on user text.
     LayoutPtr layout(const model::Publication& publication) override;
+
+    // The geometry below answers nothing for a layout the engine did not make and for a position
+    // no laid-out line holds (overset text), so the editor falls back to paragraph moves there.
+    std::optional<CaretInfo> caretInfo(const Layout& layout, const model::Publication& publication,
+                                       std::string_view storyId,
+                                       model::TextPosition position) override;
+    // The point is in page coordinates: it is taken into the frame's own unrotated, unflipped
+    // coordinates (for a master frame on a page, the master item's; for a table cell, the
+    // table's, then the cell's). Nothing when the key names no laid-out frame or no item.
+    std::optional<TextHit> hitTest(const Layout& layout, const model::Publication& publication,
+                                   std::string_view frameKey, double x, double y) override;
+    std::optional<model::TextPosition> moveVertical(const Layout& layout,
+                                                    const model::Publication& publication,
+                                                    std::string_view storyId,
+                                                    model::TextPosition position, int direction,
+                                                    std::optional<double> preferredX) override;
+    std::optional<model::TextPosition>
+    lineBoundary(const Layout& layout, const model::Publication& publication,
+                 std::string_view storyId, model::TextPosition position, LineSide side) override;
     std::optional<model::TextPosition> frameStart(const Layout& layout,
                                                   std::string_view frameId) override;
 
