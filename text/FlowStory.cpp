@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <set>
+#include <unordered_map>
 
 #include "model/Styles.h"
 #include "text/Assemble.h"
@@ -37,6 +38,7 @@ struct FlowState {
     int col = 0;
     double y = 0;
     bool atTop = true;
+    bool operator==(const FlowState&) const = default;
 };
 
 // A column of the whole chain: its frame and its index inside that frame.
@@ -60,6 +62,34 @@ struct Placement {
     int end = 0;
     bool startedAtTop = false;
 };
+
+} // namespace
+
+// One paragraph placement of a flow, with what it depended on besides the columns it touched.
+struct PlacementMemoEntry {
+    std::shared_ptr<const PreparedParagraph> prepared; // held so its address stays unique
+    FlowState start;
+    bool nextColumn = false;
+    std::optional<int> breakBeforeLine;
+    std::shared_ptr<const Placement> placement;
+};
+
+// A column of the chain as the flow saw it.
+struct MemoColumn {
+    int frame = 0;
+    int local = 0;
+    ColumnSlot slot;
+    std::optional<double> pageY;
+    bool operator==(const MemoColumn&) const = default;
+};
+
+struct PlacementMemo {
+    std::vector<MemoColumn> columns;
+    model::BaselineGrid grid;
+    std::unordered_map<const PreparedParagraph*, std::vector<PlacementMemoEntry>> entries;
+};
+
+namespace {
 
 struct Overrides {
     bool nextColumn = false;
@@ -111,14 +141,21 @@ public:
                 columns_.push_back(
                     {static_cast<int>(f), static_cast<int>(c), &frames[f].columns[c]});
         resolveParagraphs();
+        openMemo();
     }
 
     StoryFlow run();
 
 private:
     void resolveParagraphs();
+    void openMemo();
+    std::shared_ptr<const Placement> reusable(const PreparedParagraph* prepared,
+                                              const FlowState& start,
+                                              const Overrides& overrides) const;
+    void remember(std::shared_ptr<const PreparedParagraph> prepared, const Overrides& overrides,
+                  const std::shared_ptr<const Placement>& placement);
     std::shared_ptr<const PreparedParagraph> prepared(int d, const FieldValues& fields);
-    Placement place(int d, FlowState state, Overrides& overrides);
+    std::shared_ptr<const Placement> place(int d, FlowState state, Overrides& overrides);
     Row composeRow(const PreparedParagraph& p, ParagraphComposer& composer, const FlowState& state,
                    double h, int offset, int lineNumber, bool emptyLineDue);
     std::optional<std::string> keepOverride(const Placement& placement,
@@ -139,7 +176,63 @@ private:
     std::vector<ChainColumn> columns_;
     std::vector<std::shared_ptr<ResolvedParagraph>> paragraphs_;
     std::vector<std::optional<std::u16string>> markers_;
+    std::string memoKey_;
+    std::shared_ptr<const PlacementMemo> oldMemo_;
+    std::shared_ptr<PlacementMemo> memo_;
+    std::vector<bool> sameColumn_; // the chain column is as the last flow saw it
 };
+
+void Flow::openMemo() {
+    // The chain is identified by its story, its frame keys and the scale; its columns are compared
+    // with the ones the last flow of the same chain saw.
+    memoKey_ = story_.id;
+    memoKey_ += '\x1f';
+    memoKey_ += exactNumber(scale_);
+    for (const FrameInput& frame : frames_) {
+        memoKey_ += '\x1e';
+        memoKey_ += frame.key;
+    }
+    memo_ = std::make_shared<PlacementMemo>();
+    memo_->grid = publication_.setup.baselineGrid;
+    for (const ChainColumn& column : columns_)
+        memo_->columns.push_back({column.frame, column.local, *column.slot,
+                                  frames_[static_cast<std::size_t>(column.frame)].pageY});
+    if (const auto* old = caches_.placements.peek(memoKey_)) oldMemo_ = *old;
+    sameColumn_.assign(columns_.size(), false);
+    if (oldMemo_ && oldMemo_->grid == memo_->grid)
+        for (std::size_t c = 0; c < columns_.size() && c < oldMemo_->columns.size(); ++c)
+            sameColumn_[c] = oldMemo_->columns[c] == memo_->columns[c];
+}
+
+std::shared_ptr<const Placement> Flow::reusable(const PreparedParagraph* prepared,
+                                                const FlowState& start,
+                                                const Overrides& overrides) const {
+    // A placement depends on the prepared paragraph, where it starts, the overrides and the
+    // columns from its first to its last (and on how many columns follow when it ran out).
+    if (!oldMemo_) return nullptr;
+    const auto found = oldMemo_->entries.find(prepared);
+    if (found == oldMemo_->entries.end()) return nullptr;
+    const int oldCount = static_cast<int>(oldMemo_->columns.size());
+    for (const PlacementMemoEntry& entry : found->second) {
+        if (!(entry.start == start) || entry.nextColumn != overrides.nextColumn ||
+            entry.breakBeforeLine != overrides.breakBeforeLine)
+            continue;
+        const int last = entry.placement->state.col;
+        if (last >= oldCount && oldCount != columnCount()) continue;
+        bool same = true;
+        for (int c = start.col; c <= std::min(last, oldCount - 1) && same; ++c)
+            same = c < columnCount() && sameColumn_[static_cast<std::size_t>(c)];
+        if (same) return entry.placement;
+    }
+    return nullptr;
+}
+
+void Flow::remember(std::shared_ptr<const PreparedParagraph> prepared, const Overrides& overrides,
+                    const std::shared_ptr<const Placement>& placement) {
+    auto& list = memo_->entries[prepared.get()];
+    list.push_back({std::move(prepared), placement->start, overrides.nextColumn,
+                    overrides.breakBeforeLine, placement});
+}
 
 void Flow::resolveParagraphs() {
     // 1. Forget resolved paragraphs when anything resolution reads besides the paragraph changed.
@@ -287,17 +380,22 @@ Row Flow::composeRow(const PreparedParagraph& p, ParagraphComposer& composer,
     return row;
 }
 
-Placement Flow::place(int d, FlowState state, Overrides& overrides) {
-    Placement result;
+std::shared_ptr<const Placement> Flow::place(int d, FlowState state, Overrides& overrides) {
+    auto made = std::make_shared<Placement>();
+    Placement& result = *made;
     result.start = state;
     if (overrides.nextColumn && !state.atTop) moveToNextColumn(state);
     result.startedAtTop = state.atTop;
     if (state.col >= columnCount()) {
         result.state = state;
-        return result;
+        return made;
     }
     const FrameInput& firstFrame = frames_[static_cast<std::size_t>(columns_[state.col].frame)];
     const auto prep = prepared(d, firstFrame.fields);
+    if (auto reused = reusable(prep.get(), result.start, overrides)) {
+        remember(prep, overrides, reused);
+        return reused;
+    }
     const PreparedParagraph& p = *prep;
     if (!state.atTop) state.y += p.props.spaceBefore;
     ParagraphComposer composer(registry_, p, &caches_.compose);
@@ -398,7 +496,8 @@ Placement Flow::place(int d, FlowState state, Overrides& overrides) {
     if (result.complete) state.y += p.props.spaceAfter;
     result.end = offset;
     result.state = state;
-    return result;
+    remember(prep, overrides, made);
+    return made;
 }
 
 std::optional<std::string> Flow::keepOverride(const Placement& placement,
@@ -443,7 +542,7 @@ StoryFlow Flow::run() {
     // 3. Hand each line to its frame; align columns vertically; record positions and overflow.
     StoryFlow flow;
     const int n = static_cast<int>(paragraphs_.size());
-    std::vector<Placement> placements;
+    std::vector<std::shared_ptr<const Placement>> placements;
     std::vector<Overrides> overrides(static_cast<std::size_t>(n));
     std::vector<bool> keepTried(static_cast<std::size_t>(n), false);
     FlowState state;
@@ -461,7 +560,8 @@ StoryFlow Flow::run() {
             break;
         }
         Overrides& ov = overrides[static_cast<std::size_t>(d)];
-        Placement placement = place(d, state, ov);
+        const auto placed = place(d, state, ov);
+        const Placement& placement = *placed;
         if (placement.complete) {
             const auto& props = paragraphs_[static_cast<std::size_t>(d)]->input.props;
             if (auto keep = keepOverride(placement, props); keep && !ov.tried.contains(*keep)) {
@@ -473,7 +573,7 @@ StoryFlow Flow::run() {
                 continue;
             }
             if (d > 0 && !placements.empty() && !keepTried[static_cast<std::size_t>(d - 1)]) {
-                const Placement& prev = placements.back();
+                const Placement& prev = *placements.back();
                 const auto& prevProps = paragraphs_[static_cast<std::size_t>(d - 1)]->input.props;
                 if (prevProps.keepWithNext && !prev.lines.empty() && !placement.lines.empty() &&
                     placement.lines.front().col != prev.lines.back().col && !prev.startedAtTop) {
@@ -489,7 +589,7 @@ StoryFlow Flow::run() {
         state = placement.state;
         const bool complete = placement.complete;
         const int end = placement.end;
-        placements.push_back(std::move(placement));
+        placements.push_back(placed);
         if (!complete) {
             overflow = model::TextPosition{d, end};
             break;
@@ -506,8 +606,8 @@ StoryFlow Flow::run() {
         for (const ColumnSlot& c : frames_[f].columns)
             layout.columns.push_back({c.x, c.y, c.width, c.height});
     }
-    for (const Placement& placement : placements)
-        for (const PlacedLine& line : placement.lines)
+    for (const auto& placement : placements)
+        for (const PlacedLine& line : placement->lines)
             flow.frames[static_cast<std::size_t>(columns_[line.col].frame)].lines.push_back(
                 line.line);
 
@@ -550,6 +650,7 @@ StoryFlow Flow::run() {
         }
         previousEnd = layout.end;
     }
+    caches_.placements.set(memoKey_, std::move(memo_));
     flow.overflow = overflow.has_value();
     if (overflow) flow.overflowAt = *overflow;
     if (!flow.frames.empty()) flow.frames.back().overflow = flow.overflow;

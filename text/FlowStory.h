@@ -28,6 +28,7 @@ struct ColumnSlot {
     double width = 0;
     double height = 0;
     std::vector<WrapObstacle> obstacles;
+    bool operator==(const ColumnSlot&) const = default;
 };
 
 // Everything the flow needs about one frame of a chain.
@@ -67,6 +68,10 @@ struct StyleSnapshot {
     bool operator==(const StyleSnapshot&) const = default;
 };
 
+// The paragraph placements of one chain's last flow, reused by the next flow of the same chain
+// for every paragraph whose prepared text, starting point and columns are unchanged.
+struct PlacementMemo;
+
 // The caches frame flow reads and fills. All of them survive between passes and are swept after
 // each pass by the engine.
 struct FlowCaches {
@@ -77,6 +82,8 @@ struct FlowCaches {
     // Resolved paragraphs by paragraph record, scale and registry version; emptied when the
     // styles or the publication language change.
     GenerationCache<std::shared_ptr<ResolvedParagraph>> resolved;
+    // The last placements of each chain, by story, frame keys and scale.
+    GenerationCache<std::shared_ptr<const PlacementMemo>> placements;
     StyleSnapshot styles;
 };
 

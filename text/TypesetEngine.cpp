@@ -34,14 +34,25 @@ std::string shortDate(std::chrono::system_clock::time_point when, const std::str
     return out;
 }
 
-FieldValues pageFieldValues(const model::Publication& publication, int pageIndex,
-                            std::chrono::system_clock::time_point now) {
+namespace {
+
+// The field values of a page with the date already formatted (formatting it is the costly part,
+// so a layout pass does it once).
+FieldValues fieldValuesWithDate(const model::Publication& publication, int pageIndex,
+                                std::string date) {
     FieldValues values;
     values.pageCount = std::to_string(publication.pages.size());
-    values.date = shortDate(now, publication.meta.lang);
+    values.date = std::move(date);
     values.title = publication.meta.title;
     values.pageNumber = pageIndex < 0 ? "#" : model::folioText(publication, pageIndex);
     return values;
+}
+
+} // namespace
+
+FieldValues pageFieldValues(const model::Publication& publication, int pageIndex,
+                            std::chrono::system_clock::time_point now) {
+    return fieldValuesWithDate(publication, pageIndex, shortDate(now, publication.meta.lang));
 }
 
 std::vector<std::string> publicationLanguages(const model::Publication& publication) {
@@ -102,6 +113,7 @@ void TypesetEngine::clearCache() {
     caches_.content.clear();
     caches_.lines.clear();
     caches_.resolved.clear();
+    caches_.placements.clear();
 }
 
 void TypesetEngine::layoutChain(const model::Publication& publication, const std::string& storyId,
@@ -193,11 +205,12 @@ LayoutResult TypesetEngine::layout(const model::Publication& publication) {
         clearCache();
     }
     if (!registry_.hasFaces()) return result;
-    const auto now = options_.now();
+    const std::string date = shortDate(options_.now(), publication.meta.lang);
     std::vector<FieldValues> pageFields;
+    pageFields.reserve(publication.pages.size());
     for (std::size_t i = 0; i < publication.pages.size(); ++i)
-        pageFields.push_back(pageFieldValues(publication, static_cast<int>(i), now));
-    const FieldValues masterFields = pageFieldValues(publication, -1, now);
+        pageFields.push_back(fieldValuesWithDate(publication, static_cast<int>(i), date));
+    const FieldValues masterFields = fieldValuesWithDate(publication, -1, date);
 
     std::vector<Collected> collected;
     const auto collect = [&](const model::ItemList& items, int pageIndex,
@@ -277,6 +290,7 @@ LayoutResult TypesetEngine::layout(const model::Publication& publication) {
     caches_.content.sweep();
     caches_.lines.sweep();
     caches_.resolved.sweep();
+    caches_.placements.sweep();
     return result;
 }
 

@@ -24,6 +24,7 @@ struct WrapObstacle {
     std::vector<model::Polyline> polygons;       // closed: the last point joins the first
     double top = 0;    // smallest y of all polygon points, offset not included
     double bottom = 0; // largest y of all polygon points, offset not included
+    bool operator==(const WrapObstacle&) const = default;
 };
 
 // A usable horizontal stretch [left, right] of a line band.

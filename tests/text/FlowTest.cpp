@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "model/NewRecords.h"
 #include "model/Structure.h"
@@ -517,6 +518,93 @@ TEST(Flow, TypingInOneParagraphMissesOnlyItsCacheEntry) {
     EXPECT_EQ(engine.lastStats().paragraphCacheHits, 999u);
     EXPECT_FALSE(result.frames.at("f").overflow);
     EXPECT_EQ(result.frames.at("f").end, (model::TextPosition{999, 16}));
+}
+
+// A warm engine reuses the last pass's placements wherever nothing they depend on changed. After
+// each kind of change its layout must equal a fresh engine's, line for line.
+TEST(Flow, WarmEngineLaysOutWhatAFreshEngineDoes) {
+    Doc doc(3);
+    doc.frame(0, "a", "s", 36, 130, 120, 2);
+    doc.frame(1, "b", "s", 36, 130, 96);
+    doc.frame(2, "c", "s", 36, 130, 240);
+    model::Item shape = model::newShape({36, 60, 40, 20});
+    shape.id = "obstacle";
+    shape.wrap = {model::WrapMode::Box, 0, Json::object()};
+    doc.item(1, shape);
+    std::vector<model::ParagraphPtr> paragraphs;
+    for (int i = 0; i < 24; ++i)
+        paragraphs.push_back(Doc::para(words(i * 10, 3 + i % 7),
+                                       i % 5 == 2 ? Json{{"keepWithNext", true}} : Json::object()));
+    doc.story("s", paragraphs, {"a", "b", "c"});
+    doc.build();
+
+    const auto replaceItem = [&](int page, const std::string& id,
+                                 const std::function<void(model::Item&)>& change) {
+        auto copy = std::make_shared<model::Page>(*doc.pub.pages[static_cast<std::size_t>(page)]);
+        for (model::ItemPtr& item : copy->items)
+            if (item->id == id) {
+                auto changed = std::make_shared<model::Item>(*item);
+                change(*changed);
+                item = changed;
+            }
+        doc.pub.pages[static_cast<std::size_t>(page)] = copy;
+    };
+    const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+        {"nothing", [] {}},
+        {"a longer paragraph pushes the rest down",
+         [&] {
+             paragraphs[3] = Doc::para(words(30, 14));
+             doc.story("s", paragraphs, {"a", "b", "c"});
+         }},
+        {"a narrower middle frame",
+         [&] { replaceItem(1, "b", [](model::Item& item) { item.width = 100; }); }},
+        {"the obstacle moves",
+         [&] { replaceItem(1, "obstacle", [](model::Item& i) { i.y = 90; }); }},
+        {"the baseline grid is switched on",
+         [&] {
+             doc.pub.setup.baselineGrid = {true, 36, 14, Json::object()};
+         }},
+        {"the first paragraph is deleted",
+         [&] {
+             paragraphs.erase(paragraphs.begin());
+             doc.story("s", paragraphs, {"a", "b", "c"});
+         }},
+        {"widows and orphans in the style",
+         [&] {
+             model::ParagraphStyle style = **doc.pub.paragraphStyles.find("ps_normal");
+             style.para["widows"] = 3;
+             style.para["orphans"] = 3;
+             doc.pub.paragraphStyles.put("ps_normal",
+                                         std::make_shared<const model::ParagraphStyle>(style));
+         }},
+        {"the last frame gets too short",
+         [&] { replaceItem(2, "c", [](model::Item& item) { item.height = 48; }); }},
+        {"another paragraph gets shorter",
+         [&] {
+             paragraphs[2] = Doc::para(words(30, 3));
+             doc.story("s", paragraphs, {"a", "b", "c"});
+         }},
+    };
+    TypesetEngine warm(monoRegistry());
+    warm.layout(doc.pub);
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        change();
+        const LayoutResult reused = warm.layout(doc.pub);
+        const LayoutResult fresh = layoutDocument(doc.pub, monoRegistry());
+        ASSERT_EQ(reused.frames.size(), fresh.frames.size());
+        for (const auto& [key, frame] : fresh.frames) {
+            SCOPED_TRACE(key);
+            const FrameLayout& other = reused.frames.at(key);
+            EXPECT_TRUE(other.lines == frame.lines);
+            EXPECT_EQ(other.columns, frame.columns);
+            EXPECT_EQ(other.start, frame.start);
+            EXPECT_EQ(other.end, frame.end);
+            EXPECT_EQ(other.overflow, frame.overflow);
+            EXPECT_EQ(other.contentHeight, frame.contentHeight);
+        }
+        EXPECT_EQ(reused.stories.at("s").overflow, fresh.stories.at("s").overflow);
+    }
 }
 
 } // namespace
