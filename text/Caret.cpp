@@ -265,7 +265,7 @@ TextPosition hitTest(const FrameLayout& frameLayout, double x, double y,
     return {line.para, offsetAtX(line, paragraph, x)};
 }
 
-// 1. Order the positions; nothing for an empty selection or a story not laid out.
+// 1. Order the positions; nothing for an empty selection or a missing story.
 // 2. On every line the selection touches, collect the grapheme boxes lying inside it.
 // 3. On a paragraph's last line that the selection runs past, add a box for the paragraph mark.
 // 4. Merge touching boxes into rectangles of the line's height.
@@ -276,9 +276,9 @@ std::vector<FrameSelection> selectionRects(const LayoutResult& layout,
                                            TextPosition focus) {
     std::vector<FrameSelection> result;
     const auto [start, end] = model::orderPositions(anchor, focus);
-    if (start == end) return result;
-    const std::vector<StoryLine> lines = storyLines(layout, storyId);
     const model::Story* story = findStory(document, storyId);
+    if (start == end || !story) return result;
+    const std::vector<StoryLine> lines = storyLines(layout, storyId);
 
     struct Span {
         double left;

@@ -67,7 +67,8 @@ model::TextPosition hitTest(const FrameLayout& frameLayout, double x, double y,
                             const model::Publication& document);
 
 // The rectangles covering the text between two positions (in either order), one entry per frame
-// key in the order the frames are met. Empty for an empty selection or a story not laid out.
+// key in the order the frames are met. Empty for an empty selection, or a story the publication
+// does not hold or the layout did not lay out.
 std::vector<FrameSelection> selectionRects(const LayoutResult& layout,
                                            const model::Publication& document,
                                            std::string_view storyId, model::TextPosition anchor,

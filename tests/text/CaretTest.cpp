@@ -236,6 +236,10 @@ TEST_F(CaretWrapped, SelectionCoversGlyphsAndMarksTheParagraphEnd) {
 
     EXPECT_TRUE(selectionRects(doc.result, doc.pub, "s", at(0, 3), at(0, 3)).empty());
     EXPECT_TRUE(selectionRects(doc.result, doc.pub, "nothing", at(0, 0), at(1, 1)).empty());
+    // A layout older than the publication it is asked about: the story is gone.
+    model::Publication without = doc.pub;
+    without.stories.erase("s");
+    EXPECT_TRUE(selectionRects(doc.result, without, "s", at(0, 0), at(1, 1)).empty());
 }
 
 TEST(Caret, HitTestPicksTheNearerColumn) {
