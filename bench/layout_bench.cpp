@@ -507,8 +507,11 @@ BENCHMARK(BM_WarmRelayout)->Unit(benchmark::kMillisecond);
 // 3. One keystroke in the middle of the book: each iteration types one letter into the middle of
 // the middle paragraph through the story text operation (a new publication value sharing every
 // other node with the previous one), then lays the new publication out with the warm engine.
-// Successive keystrokes follow each other, as in typing.
+// Successive keystrokes follow each other, as in typing. With argument 1 each step instead
+// pastes a sentence, so the paragraph gains lines and all text after it moves.
 void BM_KeystrokeRelayout(benchmark::State& state) {
+    const std::u16string typed =
+        state.range(0) == 0 ? u"e" : u"and a whole new sentence pushes every following line down. ";
     model::PublicationPtr pub = book().publication;
     TypesetEngine engine(registry());
     prepareHyphenation(engine, *pub);
@@ -520,9 +523,9 @@ void BM_KeystrokeRelayout(benchmark::State& state) {
                   2};
     LayoutResult result;
     for (auto _ : state) {
-        pub = model::update(pub, [&caret](model::Publication& working) {
-            model::editStory(working, kStoryId, [&caret](model::Story& story) {
-                caret = model::insertText(story, caret, u"e");
+        pub = model::update(pub, [&caret, &typed](model::Publication& working) {
+            model::editStory(working, kStoryId, [&caret, &typed](model::Story& story) {
+                caret = model::insertText(story, caret, typed);
                 return caret;
             });
         });
@@ -532,7 +535,7 @@ void BM_KeystrokeRelayout(benchmark::State& state) {
     reportCounts(state, result);
     reportStats(state, engine);
 }
-BENCHMARK(BM_KeystrokeRelayout)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeRelayout)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // 4. Memory: the live heap growth (counted from zero) from before a cold layout (a new engine, the
 // book built, the patterns loaded) to after it with the result still held, and the peak above the

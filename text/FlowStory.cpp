@@ -103,10 +103,18 @@ std::string exactNumber(double v) {
     return buffer;
 }
 
-std::string number(double v) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.4f", v);
-    return buffer;
+// Cache keys take numbers as raw bytes: building them is a copy, not a conversion to text.
+void appendKeyInts(std::string& key, std::initializer_list<std::int32_t> values) {
+    for (std::int32_t v : values)
+        key.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+// Lengths count as equal within 1/10,000 pt, far below any visible difference.
+void appendKeyLengths(std::string& key, std::initializer_list<double> values) {
+    for (double v : values) {
+        const std::int64_t units = std::llround(v * 10'000);
+        key.append(reinterpret_cast<const char*>(&units), sizeof units);
+    }
 }
 
 // A row's line before assembly.
@@ -463,13 +471,14 @@ std::shared_ptr<const Placement> Flow::place(int d, FlowState state, Overrides& 
                 params.marker = markerPlacement(p, rl.geometry, rl.left, rl.right, direction);
                 params.dropCap = dropCapPlacement(p, rl.left, rl.right, row.baseline, direction);
             }
+            // The paragraph key, then the line's numbers in binary; lengths at 1/10,000 pt.
             std::string key = p.key;
-            key += "\x1fl" + std::to_string(content.end) + (content.hyphenated ? "h" : "n") + ":" +
-                   std::to_string(d) + ":" + std::to_string(chainColumn.local) + ":" +
-                   std::to_string(rl.slot) + ":" + number(rl.left) + ":" + number(rl.right) + ":" +
-                   number(state.y) + ":" + number(row.height) + ":" + number(row.baseline) + ":" +
-                   std::to_string(static_cast<int>(params.align)) + ":" + number(params.pen0) +
-                   (first ? ":f:" : ":o:") + std::to_string(content.start);
+            key += "\x1fl";
+            appendKeyInts(key, {content.start, content.end, content.hyphenated ? 1 : 0, d,
+                                chainColumn.local, rl.slot, static_cast<int>(params.align),
+                                first ? 1 : 0});
+            appendKeyLengths(key,
+                             {rl.left, rl.right, state.y, row.height, row.baseline, params.pen0});
             auto line = caches_.lines.getOrCompute(key, [&] {
                 return std::make_shared<const LineLayout>(
                     assembleLine(registry_, p, content, params));
