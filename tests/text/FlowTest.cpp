@@ -520,6 +520,39 @@ TEST(Flow, TypingInOneParagraphMissesOnlyItsCacheEntry) {
     EXPECT_EQ(result.frames.at("f").end, (model::TextPosition{999, 16}));
 }
 
+// Keep rules that can never be met, columns too small for anything: the flow ends, reports
+// overflow and places what it can instead of looping or throwing.
+TEST(Flow, ImpossibleInputEndsWithOverflow) {
+    struct Case {
+        const char* name;
+        double width;
+        double height;
+        Json props;
+    };
+    const Case cases[] = {
+        {"every paragraph kept with the next and together", 60, 36,
+         Json{{"keepWithNext", true}, {"keepLinesTogether", true}}},
+        {"more widows and orphans than a column holds", 60, 36,
+         Json{{"widows", 9}, {"orphans", 9}}},
+        {"a column too narrow for a letter", 0.2, 200, Json::object()},
+        {"a column too short for a line", 60, 5, Json::object()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc doc(2);
+        doc.frame(0, "a", "s", 36, c.width, c.height, 2, 0);
+        doc.frame(1, "b", "s", 36, c.width, c.height);
+        std::vector<model::ParagraphPtr> paragraphs;
+        for (int i = 0; i < 30; ++i)
+            paragraphs.push_back(Doc::para(words(i * 8, 8), c.props));
+        doc.story("s", paragraphs, {"a", "b"});
+        const LayoutResult result = layoutDocument(doc.build(), monoRegistry());
+        EXPECT_TRUE(result.stories.at("s").overflow);
+        EXPECT_TRUE(result.frames.at("b").overflow);
+        EXPECT_FALSE(result.frames.at("a").overflow);
+    }
+}
+
 // A warm engine reuses the last pass's placements wherever nothing they depend on changed. After
 // each kind of change its layout must equal a fresh engine's, line for line.
 TEST(Flow, WarmEngineLaysOutWhatAFreshEngineDoes) {
