@@ -5,8 +5,6 @@
 
 namespace pagora::output {
 
-namespace {
-
 PdfDict linkAnnotation(const LinkArea& link) {
     double minX = link.corners[0].x, maxX = minX, minY = link.corners[0].y, maxY = minY;
     for (const model::Point& p : link.corners) {
@@ -31,7 +29,30 @@ PdfDict linkAnnotation(const LinkArea& link) {
                    {"A", PdfDict{{"S", name("URI")}, {"URI", str(link.url)}}}};
 }
 
-} // namespace
+PdfDocumentBuilder::PdfDocumentBuilder(const text::HbFontRegistry& registry,
+                                       const AssetLookup& assets, FontSubsetting subsetting)
+    : catalog_(writer_.alloc()), pageTree_(writer_.alloc()), fonts_(writer_, registry, subsetting),
+      images_(writer_), painter_(writer_, fonts_, images_, assets) {}
+
+ScenePdfResult PdfDocumentBuilder::finish(const DocumentInfo& info, const std::string& language) {
+    const std::size_t count = kids_.items.size();
+    writer_.set(pageTree_, PdfDict{{"Type", name("Pages")}, {"Kids", kids_}, {"Count", count}});
+    fonts_.finish();
+    const PdfRef infoRef = writer_.add(infoDictionary(info));
+    PdfDict catalogDict{{"Type", name("Catalog")}, {"Pages", pageTree_}};
+    if (!language.empty()) catalogDict.set("Lang", str(language));
+    if (info.title) catalogDict.set("ViewerPreferences", PdfDict{{"DisplayDocTitle", true}});
+    writer_.set(catalog_, catalogDict);
+
+    ScenePdfResult result;
+    result.warnings = fonts_.warnings();
+    result.warnings.insert(result.warnings.end(), images_.warnings().begin(),
+                           images_.warnings().end());
+    result.warnings.insert(result.warnings.end(), painter_.warnings().begin(),
+                           painter_.warnings().end());
+    result.bytes = writer_.finish(catalog_, infoRef);
+    return result;
+}
 
 bool isExportableLink(std::string_view url) {
     // Leading blanks and control characters are ignored by browsers when they read a scheme, so
@@ -53,14 +74,9 @@ ScenePdfResult writeScenePdf(const std::vector<PageScene>& scenes,
     // 1. Reserve the catalog and the page tree.
     // 2. One page per scene: content in the flipped page space, resources, link annotations.
     // 3. Fonts after all pages, when every glyph is known; then info and catalog.
-    PdfWriter writer;
-    const PdfRef catalog = writer.alloc();
-    const PdfRef pageTree = writer.alloc();
-    FontEmbedder fonts(writer, registry, options.subsetting);
-    ImageEmbedder images(writer);
-    PdfPainter painter(writer, fonts, images, assets);
-
-    PdfArray kids;
+    PdfDocumentBuilder document(registry, assets, options.subsetting);
+    PdfWriter& writer = document.writer();
+    PdfPainter& painter = document.painter();
     for (const PageScene& scene : scenes) {
         const model::Matrix pageTransform{1, 0, 0, -1, 0, scene.height};
         ContentStream content;
@@ -72,7 +88,7 @@ ScenePdfResult writeScenePdf(const std::vector<PageScene>& scenes,
         const PdfRef contents = writer.addStream(PdfDict{}, content.toString());
         const double box[] = {0, 0, scene.width, scene.height};
         PdfDict page{{"Type", name("Page")},
-                     {"Parent", pageTree},
+                     {"Parent", document.pageTree()},
                      {"MediaBox", numbers(box)},
                      {"Resources", resources.toDict()},
                      {"Contents", contents}};
@@ -84,26 +100,9 @@ ScenePdfResult writeScenePdf(const std::vector<PageScene>& scenes,
                     annots.items.emplace_back(writer.add(linkAnnotation(link)));
             if (!annots.items.empty()) page.set("Annots", annots);
         }
-        kids.items.emplace_back(writer.add(page));
+        document.addPage(writer.add(page));
     }
-    writer.set(pageTree,
-               PdfDict{{"Type", name("Pages")}, {"Kids", kids}, {"Count", scenes.size()}});
-    fonts.finish();
-    const PdfRef info = writer.add(infoDictionary(options.info));
-    PdfDict catalogDict{{"Type", name("Catalog")}, {"Pages", pageTree}};
-    if (!options.language.empty()) catalogDict.set("Lang", str(options.language));
-    if (options.info.title)
-        catalogDict.set("ViewerPreferences", PdfDict{{"DisplayDocTitle", true}});
-    writer.set(catalog, catalogDict);
-
-    ScenePdfResult result;
-    result.warnings = fonts.warnings();
-    result.warnings.insert(result.warnings.end(), images.warnings().begin(),
-                           images.warnings().end());
-    result.warnings.insert(result.warnings.end(), painter.warnings().begin(),
-                           painter.warnings().end());
-    result.bytes = writer.finish(catalog, info);
-    return result;
+    return document.finish(options.info, options.language);
 }
 
 } // namespace pagora::output
