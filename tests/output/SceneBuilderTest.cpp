@@ -139,6 +139,12 @@ void expectPoint(Point actual, Point expected) {
 
 text::LayoutResult noLayout;
 
+Paint solidPaint(const model::Color& color) {
+    Paint paint;
+    paint.color = color;
+    return paint;
+}
+
 // A facing, left-bound publication: page 0 alone, pages 1 (left) and 2 (right) form a spread.
 // The master has a right side and a left variant.
 class SpreadScene : public ::testing::Test {
@@ -270,6 +276,35 @@ TEST(SceneBuilder, GroupsKeepOpacityWithoutTransformAndEmptyOnesVanish) {
     EXPECT_EQ(group(g.children[1]).itemId, "second");
 }
 
+TEST(SceneBuilder, PathOutlinesKeepTheirFillRuleAndCustomItemsDrawTheirBox) {
+    Doc doc(1);
+    model::ShapeGeometry ring;
+    ring.kind = model::ShapeKind::Path;
+    ring.fillRule = model::FillRule::EvenOdd;
+    ring.viewBox = {10, 10};
+    ring.commands = rect(0, 0, 10, 10);
+    Item shapeItem = model::newShape({0, 0, 20, 20}, ring);
+    shapeItem.id = "ring";
+    doc.add(0, shapeItem);
+    Item custom = shape("custom", 30, 30, 40, 10);
+    custom.type = "custom";
+    custom.data = model::CustomData{"sticker", model::solidFill(model::rgb(0, 1, 0)), std::nullopt};
+    doc.add(0, custom);
+    Item bare = custom;
+    bare.id = "bare";
+    bare.data = model::CustomData{"sticker", std::nullopt, std::nullopt};
+    doc.add(0, bare);
+
+    const PageScene scene = buildPageScene(doc.pub, noLayout, 0);
+    ASSERT_EQ(scene.nodes.size(), 2u); // a custom item without fill or stroke draws nothing
+    EXPECT_EQ(std::get<PathNode>(group(scene.nodes[0]).children.at(0).node).fillRule,
+              FillRule::Evenodd);
+    const auto& box = std::get<PathNode>(group(scene.nodes[1]).children.at(0).node);
+    EXPECT_EQ(box.path, rect(0, 0, 40, 10));
+    EXPECT_EQ(box.fill, solidPaint(model::rgb(0, 1, 0)));
+    EXPECT_FALSE(box.stroke);
+}
+
 // The bytes of every asset the test lists, whatever they hold.
 AssetLookup lookupOf(std::vector<std::string> ids) {
     return [ids](const std::string& id) -> std::optional<std::span<const std::uint8_t>> {
@@ -359,12 +394,6 @@ TEST(SceneBuilder, PicturesThatCannotBeDrawnBecomePlaceholders) {
 }
 
 const ColorResolver identity = [](const model::Color& color) { return color; };
-
-Paint solidPaint(const model::Color& color) {
-    Paint paint;
-    paint.color = color;
-    return paint;
-}
 
 TEST(SceneBuilder, FillsBecomePaintsOverTheBox) {
     model::Fill linear;
