@@ -728,6 +728,26 @@ TEST(SceneBuilder, TextFramesShowTheirRunsAndMasterFramesThePagesFolio) {
     EXPECT_LT(runs[0].at.y, 130);
 }
 
+TEST(SceneBuilder, LaidOutTableCellTextSitsInsideItsCell) {
+    Doc doc(1);
+    model::NewTable made = model::newTable({50, 80, 200, 60}, 2, 2);
+    made.table.id = "table";
+    for (auto& story : made.cellStories)
+        doc.pub.stories.put(story.id, std::make_shared<const model::Story>(story));
+    const std::string cellStory = made.table.as<model::TableData>()->cells[1][1].storyId;
+    doc.story(cellStory, {run("Cell")}, {});
+    doc.add(0, made.table);
+    const text::LayoutResult layout = text::layoutDocument(doc.pub, testing::shippedRegistry());
+
+    const auto runs = placedRuns(buildPageScene(doc.pub, layout, 0).nodes);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].text, "Cell");
+    // Cell (1, 1) starts at (150, 110) on the page; its text starts at the left inset of 4.
+    EXPECT_NEAR(runs[0].at.x, 154, 1e-6);
+    EXPECT_GT(runs[0].at.y, 113);
+    EXPECT_LT(runs[0].at.y, 140);
+}
+
 // The RGB pixel at (x, y) of a 72 dpi rendering of the first page (page points are pixels).
 std::array<int, 3> renderedPixel(const std::string& pdf, int x, int y) {
     const std::string prefix = pdf + "-render";
