@@ -31,17 +31,12 @@ std::optional<model::Point> itemLocalPoint(const model::Publication& publication
 std::optional<model::Point> frameLocalPoint(const model::Publication& publication,
                                             const text::LayoutResult& layout, std::string_view key,
                                             model::Point point) {
-    if (const std::size_t hash = key.rfind('#'); hash != std::string_view::npos) {
-        const std::string_view tableId = key.substr(0, hash);
-        const auto table = layout.tables.find(tableId);
-        if (table == layout.tables.end()) return std::nullopt;
-        for (const text::CellLayout& cell : table->second.cells) {
-            if (text::cellFrameKey(tableId, cell.row, cell.col) != key) continue;
-            std::optional<model::Point> local = itemLocalPoint(publication, tableId, point);
-            if (!local) return std::nullopt;
-            return model::Point{local->x - cell.x, local->y - cell.y};
-        }
-        return std::nullopt;
+    if (const auto cellKey = text::parseCellKey(key)) {
+        const text::CellLayout* cell = text::getCellLayout(layout, key);
+        if (!cell) return std::nullopt;
+        std::optional<model::Point> local = itemLocalPoint(publication, cellKey->tableId, point);
+        if (!local) return std::nullopt;
+        return model::Point{local->x - cell->x, local->y - cell->y};
     }
     const std::size_t slash = key.find('/');
     const std::string_view itemId = slash == std::string_view::npos ? key : key.substr(slash + 1);
@@ -87,7 +82,7 @@ std::optional<TextHit> EngineServices::hitTest(const Layout& layout,
                                                std::string_view frameKey, double x, double y) {
     const text::LayoutResult* result = engineResult(layout);
     if (!result) return std::nullopt;
-    const text::FrameLayout* frame = text::resolveFrameLayout(*result, frameKey);
+    const text::FrameLayout* frame = text::getFrameLayout(*result, frameKey);
     if (!frame) return std::nullopt;
     const std::optional<model::Point> local =
         frameLocalPoint(publication, *result, frameKey, {x, y});
@@ -119,7 +114,7 @@ std::optional<model::TextPosition> EngineServices::frameStart(const Layout& layo
                                                               std::string_view frameId) {
     const text::LayoutResult* result = engineResult(layout);
     if (!result) return std::nullopt;
-    const text::FrameLayout* frame = text::resolveFrameLayout(*result, frameId);
+    const text::FrameLayout* frame = text::getFrameLayout(*result, frameId);
     if (!frame || frame->lines.empty()) return std::nullopt;
     return frame->start;
 }

@@ -1,7 +1,6 @@
 #include "text/Caret.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -145,48 +144,14 @@ const LineLayout* nearestInX(const std::vector<const LineLayout*>& candidates, d
     return best;
 }
 
-// "tableId#row.col" split into its parts; none for any other key.
-struct CellKey {
-    std::string_view tableId;
-    int row = 0;
-    int col = 0;
-};
-
-std::optional<CellKey> parseCellKey(std::string_view key) {
-    const std::size_t hash = key.rfind('#');
-    if (hash == std::string_view::npos) return std::nullopt;
-    const std::string_view numbers = key.substr(hash + 1);
-    const std::size_t dot = numbers.find('.');
-    if (dot == std::string_view::npos) return std::nullopt;
-    CellKey cell{key.substr(0, hash)};
-    const char* rowEnd = numbers.data() + dot;
-    const char* colEnd = numbers.data() + numbers.size();
-    auto row = std::from_chars(numbers.data(), rowEnd, cell.row);
-    auto col = std::from_chars(rowEnd + 1, colEnd, cell.col);
-    if (row.ec != std::errc() || row.ptr != rowEnd || col.ec != std::errc() || col.ptr != colEnd)
-        return std::nullopt;
-    return cell;
-}
-
 } // namespace
-
-const FrameLayout* resolveFrameLayout(const LayoutResult& layout, std::string_view key) {
-    if (const FrameLayout* frame = getFrameLayout(layout, key)) return frame;
-    const std::optional<CellKey> cellKey = parseCellKey(key);
-    if (!cellKey) return nullptr;
-    const auto table = layout.tables.find(cellKey->tableId);
-    if (table == layout.tables.end()) return nullptr;
-    for (const CellLayout& cell : table->second.cells)
-        if (cell.row == cellKey->row && cell.col == cellKey->col) return &cell.text;
-    return nullptr;
-}
 
 std::vector<StoryLine> storyLines(const LayoutResult& layout, std::string_view storyId) {
     std::vector<StoryLine> lines;
     const auto story = layout.stories.find(storyId);
     if (story == layout.stories.end()) return lines;
     for (const std::string& key : story->second.frameIds) {
-        const FrameLayout* frame = resolveFrameLayout(layout, key);
+        const FrameLayout* frame = getFrameLayout(layout, key);
         if (!frame) continue;
         for (const LineLayout& line : frame->lines)
             lines.push_back({key, frame, &line});

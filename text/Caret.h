@@ -44,11 +44,6 @@ struct FrameSelection {
 
 enum class LineSide { Start, End };
 
-// The frame layout under a key: a frame, a master frame on a page, or a table cell's text
-// ("tableId#row.col", looked up in the table layouts when the frame map does not hold it). Null
-// when nothing is laid out under the key.
-const FrameLayout* resolveFrameLayout(const LayoutResult& layout, std::string_view key);
-
 // The lines of a story in flow order, frame by frame along the story's laid-out chain. Empty when
 // the layout holds no such story.
 std::vector<StoryLine> storyLines(const LayoutResult& layout, std::string_view storyId);

@@ -7,13 +7,6 @@
 namespace pagora::text {
 namespace {
 
-// A cell key split into its table id, row and column.
-struct CellKey {
-    std::string_view tableId;
-    int row = 0;
-    int col = 0;
-};
-
 // The non-negative decimal number that is all of `digits`, without sign or leading zeros (as
 // `cellFrameKey` writes it), or none.
 std::optional<int> parseIndex(std::string_view digits) {
@@ -26,7 +19,8 @@ std::optional<int> parseIndex(std::string_view digits) {
     return value;
 }
 
-// Splits a key of the form id#row.col; none for anything else.
+} // namespace
+
 std::optional<CellKey> parseCellKey(std::string_view key) {
     const std::size_t hash = key.rfind('#');
     if (hash == std::string_view::npos || hash == 0) return std::nullopt;
@@ -39,8 +33,6 @@ std::optional<CellKey> parseCellKey(std::string_view key) {
     return CellKey{key.substr(0, hash), *row, *col};
 }
 
-} // namespace
-
 std::string frameLayoutKey(std::string_view frameId, std::string_view pageId) {
     return std::string(pageId) + "/" + std::string(frameId);
 }
@@ -49,8 +41,7 @@ std::string cellFrameKey(std::string_view tableId, int row, int col) {
     return std::string(tableId) + "#" + std::to_string(row) + "." + std::to_string(col);
 }
 
-const FrameLayout* getFrameLayout(const LayoutResult& layout, std::string_view key) {
-    if (auto found = layout.frames.find(key); found != layout.frames.end()) return &found->second;
+const CellLayout* getCellLayout(const LayoutResult& layout, std::string_view key) {
     const auto cellKey = parseCellKey(key);
     if (!cellKey) return nullptr;
     const auto table = layout.tables.find(cellKey->tableId);
@@ -63,7 +54,13 @@ const FrameLayout* getFrameLayout(const LayoutResult& layout, std::string_view k
         });
     if (cell == cells.end() || cell->row != cellKey->row || cell->col != cellKey->col)
         return nullptr;
-    return &cell->text;
+    return &*cell;
+}
+
+const FrameLayout* getFrameLayout(const LayoutResult& layout, std::string_view key) {
+    if (auto found = layout.frames.find(key); found != layout.frames.end()) return &found->second;
+    const CellLayout* cell = getCellLayout(layout, key);
+    return cell ? &cell->text : nullptr;
 }
 
 } // namespace pagora::text

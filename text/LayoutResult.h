@@ -177,7 +177,22 @@ std::string frameLayoutKey(std::string_view frameId, std::string_view pageId);
 // The key of a table cell's text: table id + "#" + row + "." + col.
 std::string cellFrameKey(std::string_view tableId, int row, int col);
 
-// The frame layout under `key`, or null.
+// A cell key split into its table id, row and column.
+struct CellKey {
+    std::string_view tableId;
+    int row = 0;
+    int col = 0;
+};
+
+// Splits a key of the form id#row.col (decimal, no sign or leading zeros, as `cellFrameKey`
+// writes it); none for anything else.
+std::optional<CellKey> parseCellKey(std::string_view key);
+
+// The laid-out table cell under a cell key, or null.
+const CellLayout* getCellLayout(const LayoutResult& layout, std::string_view key);
+
+// The frame layout under `key`: a frame, a master frame on a page, or a table cell's text. Null
+// when nothing is laid out under the key.
 const FrameLayout* getFrameLayout(const LayoutResult& layout, std::string_view key);
 
 } // namespace pagora::text

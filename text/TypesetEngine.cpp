@@ -10,6 +10,7 @@
 
 #include "model/Structure.h"
 #include "model/Styles.h"
+#include "text/TableLayout.h"
 
 namespace pagora::text {
 
@@ -197,7 +198,8 @@ LayoutResult TypesetEngine::layout(const model::Publication& publication) {
     // 3. Lay out each story's chain: page chains once; master chains as the master, then once
     //    per page showing that master side.
     // 4. Frames no story chain reached are laid out alone.
-    // 5. Record the statistics and sweep the caches.
+    // 5. Tables: each cell's story flowed into its own column.
+    // 6. Record the statistics and sweep the caches.
     const auto started = std::chrono::steady_clock::now();
     LayoutResult result;
     if (pending_ && pending_->wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
@@ -277,6 +279,8 @@ LayoutResult TypesetEngine::layout(const model::Publication& publication) {
                              : std::nullopt};
         layoutChain(publication, storyId, {cf}, !result.stories.contains(storyId), result);
     }
+
+    layoutPublicationTables(registry_, publication, pageFields, masterFields, caches_, result);
 
     stats_.ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)

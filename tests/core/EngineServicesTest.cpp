@@ -143,7 +143,7 @@ TEST(EngineServices, MasterAndTableCellKeysUseTheirItems) {
     text::TableLayout cells;
     cells.tableId = "table_1";
     cells.cells.push_back({0, 1, 40, 10, 40, 30, shown});
-    result.tables.emplace("table_1", cells);
+    result.tables.insert_or_assign("table_1", cells);
     const EngineLayout layout(result);
 
     auto hit = services.hitTest(layout, *pub, "page_0/m", 100 + 13, 500 + 18);

@@ -86,7 +86,7 @@ public:
     }
 
     const FrameLayout& frameLayout(const std::string& key) const {
-        const FrameLayout* frame = resolveFrameLayout(result, key);
+        const FrameLayout* frame = getFrameLayout(result, key);
         EXPECT_NE(frame, nullptr) << key;
         return *frame;
     }
@@ -286,13 +286,11 @@ TEST(Caret, CellKeysResolveThroughTheTableLayout) {
     table.cells.push_back({0, 0, 0, 0, 30, 20, {}});
     table.cells.push_back({0, 1, 30, 0, 30, 20, result.frames.at("a")});
     result.tables.emplace("table_1", table);
-    EXPECT_EQ(resolveFrameLayout(result, "table_1#0.1"),
-              &result.tables.at("table_1").cells[1].text);
-    EXPECT_EQ(resolveFrameLayout(result, "table_1#0.0"),
-              &result.tables.at("table_1").cells[0].text);
-    EXPECT_EQ(resolveFrameLayout(result, "table_1#1.0"), nullptr);
-    EXPECT_EQ(resolveFrameLayout(result, "table_1#0.1x"), nullptr);
-    EXPECT_EQ(resolveFrameLayout(result, "table_2#0.0"), nullptr);
+    EXPECT_EQ(getFrameLayout(result, "table_1#0.1"), &result.tables.at("table_1").cells[1].text);
+    EXPECT_EQ(getFrameLayout(result, "table_1#0.0"), &result.tables.at("table_1").cells[0].text);
+    EXPECT_EQ(getFrameLayout(result, "table_1#1.0"), nullptr);
+    EXPECT_EQ(getFrameLayout(result, "table_1#0.1x"), nullptr);
+    EXPECT_EQ(getFrameLayout(result, "table_2#0.0"), nullptr);
 }
 
 TEST(Caret, HebrewAndLatinHalvesOfALetter) {

@@ -390,5 +390,25 @@ TEST(TableLayout, PublicationPassFindsEveryTableAndRegistersCellStories) {
     EXPECT_DOUBLE_EQ(result.tables.at("l").rowHeights[0], 30);
 }
 
+// The engine's layout pass lays out tables too: cell text is found by its key next to the frames.
+TEST(TableLayout, TheEngineLaysOutTablesWithTheFrames) {
+    Doc doc;
+    doc.place(0, Doc::table("t", {20, 20}, {40, 80}));
+    doc.story("t_00", {u"w000 w001"});
+    doc.story("t_11", {u"w002"});
+    TypesetEngine engine(monoRegistry());
+    const LayoutResult result = engine.layout(doc.pub);
+    ASSERT_TRUE(result.tables.contains("t"));
+    EXPECT_EQ(result.tables.at("t").cells.size(), 4u);
+    const FrameLayout* cell = getFrameLayout(result, cellFrameKey("t", 0, 0));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(lineTexts(doc.pub, *cell), (std::vector<std::string>{"w000", "w001"}));
+    EXPECT_EQ(result.stories.at("t_11").frameIds, std::vector<std::string>{"t#1.1"});
+    // A second pass over the unchanged publication gives the same cell text from the caches.
+    const LayoutResult again = engine.layout(doc.pub);
+    EXPECT_EQ(engine.lastStats().paragraphsShaped, 0u);
+    EXPECT_TRUE(getFrameLayout(again, "t#0.0")->lines == cell->lines);
+}
+
 } // namespace
 } // namespace pagora::text
