@@ -8,6 +8,7 @@
 #include <vector>
 
 // Ahead of every Qt header: Qt defines `emit` as a macro, and the editor has a method of that name.
+#include "app/ExportCommand.h"
 #include "app/InspectCommand.h"
 #include "core/Bootstrap.h"
 #include "core/EngineServices.h"
@@ -34,6 +35,7 @@ namespace {
 constexpr std::string_view kUsage =
     "usage: pagora [--version] [--help] [FILE...]\n"
     "       pagora inspect FILE\n"
+    "       pagora export [OPTIONS] IN OUT.pdf\n"
     "\n"
     "Without a command the window opens; FILE... are publications to open in it.\n"
     "Developer options: --screenshot PATH saves an image of the window once it has started,\n"
@@ -200,6 +202,9 @@ int runWindow(int argc, char** argv, const WindowArguments& args) {
 int main(int argc, char** argv) {
     if (argc > 1 && std::string_view(argv[1]) == "inspect") {
         return pagora::app::runInspect(argc - 2, argv + 2, std::cout, std::cerr);
+    }
+    if (argc > 1 && std::string_view(argv[1]) == "export") {
+        return pagora::app::runExport(argc - 2, argv + 2, std::cout, std::cerr);
     }
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
