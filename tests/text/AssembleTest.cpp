@@ -4,6 +4,8 @@
 // shipped fonts through preparation, line content and assembly.
 #include <gtest/gtest.h>
 
+#include "TextTestSupport.h"
+
 #include <set>
 
 #include "model/Utf.h"
@@ -14,14 +16,7 @@
 namespace pagora::text {
 namespace {
 
-const HbFontRegistry& monoRegistry() {
-    static HbFontRegistry* registry = [] {
-        auto* r = new HbFontRegistry();
-        r->registerFont(readBundledFontFile("NotoSansMono-Regular.ttf"));
-        return r;
-    }();
-    return *registry;
-}
+using test::monoRegistry;
 
 const std::string& monoFace() {
     static const std::string id = monoRegistry().faces().front().id;

@@ -18,35 +18,13 @@ namespace {
 using model::Json;
 using model::TextPosition;
 
-const HbFontRegistry& monoRegistry() {
-    static HbFontRegistry* registry = [] {
-        auto* r = new HbFontRegistry();
-        r->registerFont(readBundledFontFile("NotoSansMono-Regular.ttf"));
-        return r;
-    }();
-    return *registry;
-}
+using test::monoRegistry;
 
 // A publication of pages without masters whose normal style is 10 pt mono on 12 pt lines.
 class Doc {
 public:
-    explicit Doc(int pages = 1, const std::string& family = "Noto Sans Mono") {
-        model::ParagraphStyle normal;
-        normal.id = "ps_normal";
-        normal.name = "Normal";
-        normal.para =
-            Json{{"spaceAfter", 0},      {"hyphenate", false},
-                 {"composer", "greedy"}, {"widows", 1},
-                 {"orphans", 1},         {"lineSpacing", {{"mode", "exact"}, {"value", 12}}}};
-        normal.chars = Json{{"fontFamily", family}, {"fontSize", 10}};
-        pub.paragraphStyles.put("ps_normal", std::make_shared<const model::ParagraphStyle>(normal));
-        for (int i = 0; i < pages; ++i) {
-            model::Page page = model::newPage("");
-            page.masterId.reset();
-            page.id = "page_" + std::to_string(i);
-            pub.pages.push_back(std::make_shared<const model::Page>(page));
-        }
-    }
+    explicit Doc(int pages = 1, const std::string& family = "Noto Sans Mono")
+        : pub(test::measuredPublication(pages, family)) {}
 
     static model::ParagraphPtr para(std::string_view text, Json props = Json::object()) {
         model::Paragraph p = model::makeParagraph(model::utf8ToUtf16(text));

@@ -4,6 +4,8 @@
 // character) with exact 12 pt lines and no paragraph spacing, so every line break is known.
 #include <gtest/gtest.h>
 
+#include "TextTestSupport.h"
+
 #include <cmath>
 #include <functional>
 
@@ -17,14 +19,7 @@ namespace {
 
 using model::Json;
 
-const HbFontRegistry& monoRegistry() {
-    static HbFontRegistry* registry = [] {
-        auto* r = new HbFontRegistry();
-        r->registerFont(readBundledFontFile("NotoSansMono-Regular.ttf"));
-        return r;
-    }();
-    return *registry;
-}
+using test::monoRegistry;
 
 // Words "w000 w001 …": a 60 pt column holds two per line.
 std::u16string words(int from, int count) {
@@ -40,23 +35,7 @@ std::u16string words(int from, int count) {
 
 class Doc {
 public:
-    explicit Doc(int pages) {
-        model::ParagraphStyle normal;
-        normal.id = "ps_normal";
-        normal.name = "Normal";
-        normal.para =
-            Json{{"spaceAfter", 0},      {"hyphenate", false},
-                 {"composer", "greedy"}, {"widows", 1},
-                 {"orphans", 1},         {"lineSpacing", {{"mode", "exact"}, {"value", 12}}}};
-        normal.chars = Json{{"fontFamily", "Noto Sans Mono"}, {"fontSize", 10}};
-        pub.paragraphStyles.put("ps_normal", std::make_shared<const model::ParagraphStyle>(normal));
-        for (int i = 0; i < pages; ++i) {
-            model::Page page = model::newPage("");
-            page.masterId.reset();
-            page.id = "page_" + std::to_string(i);
-            pub.pages.push_back(std::make_shared<const model::Page>(page));
-        }
-    }
+    explicit Doc(int pages) : pub(test::measuredPublication(pages)) {}
 
     // A paragraph with extra paragraph props.
     static model::ParagraphPtr para(const std::u16string& text, Json props = Json::object()) {

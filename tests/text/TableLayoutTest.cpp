@@ -4,6 +4,8 @@
 // and no paragraph spacing, so every line break and height is known.
 #include <gtest/gtest.h>
 
+#include "TextTestSupport.h"
+
 #include <chrono>
 
 #include "model/NewRecords.h"
@@ -17,34 +19,11 @@ namespace {
 
 using model::Json;
 
-const HbFontRegistry& monoRegistry() {
-    static HbFontRegistry* registry = [] {
-        auto* r = new HbFontRegistry();
-        r->registerFont(readBundledFontFile("NotoSansMono-Regular.ttf"));
-        return r;
-    }();
-    return *registry;
-}
+using test::monoRegistry;
 
 class Doc {
 public:
-    explicit Doc(int pages = 1) {
-        model::ParagraphStyle normal;
-        normal.id = "ps_normal";
-        normal.name = "Normal";
-        normal.para =
-            Json{{"spaceAfter", 0},      {"hyphenate", false},
-                 {"composer", "greedy"}, {"widows", 1},
-                 {"orphans", 1},         {"lineSpacing", {{"mode", "exact"}, {"value", 12}}}};
-        normal.chars = Json{{"fontFamily", "Noto Sans Mono"}, {"fontSize", 10}};
-        pub.paragraphStyles.put("ps_normal", std::make_shared<const model::ParagraphStyle>(normal));
-        for (int i = 0; i < pages; ++i) {
-            model::Page page = model::newPage("");
-            page.masterId.reset();
-            page.id = "page_" + std::to_string(i);
-            pub.pages.push_back(std::make_shared<const model::Page>(page));
-        }
-    }
+    explicit Doc(int pages = 1) : pub(test::measuredPublication(pages)) {}
 
     // A story of one paragraph per entry.
     void story(const std::string& id, const std::vector<std::u16string>& paragraphs) {

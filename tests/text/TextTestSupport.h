@@ -1,10 +1,13 @@
 #pragma once
-// Fixtures shared by the text engine tests: every shipped font in one registry, UTF-8 literals
-// as UTF-16, and a one-run paragraph to prepare.
+// Fixtures shared by the text engine tests: every shipped font in one registry, the monospaced
+// face alone, UTF-8 literals as UTF-16, a one-run paragraph to prepare and a publication whose
+// text measures exactly.
 
 #include <string>
 #include <string_view>
 
+#include "model/NewRecords.h"
+#include "model/Publication.h"
 #include "model/Utf.h"
 #include "text/BundledFonts.h"
 #include "text/HbFontRegistry.h"
@@ -20,6 +23,40 @@ inline HbFontRegistry& shippedRegistry() {
         return r;
     }();
     return *registry;
+}
+
+// The shipped monospaced face alone: at 10 pt every character is 6 pt wide.
+inline const HbFontRegistry& monoRegistry() {
+    static HbFontRegistry* registry = [] {
+        auto* r = new HbFontRegistry();
+        r->registerFont(readBundledFontFile("NotoSansMono-Regular.ttf"));
+        return r;
+    }();
+    return *registry;
+}
+
+// A publication of `pages` pages without masters ("page_0", …) whose normal style sets `family`
+// at 10 pt on exact 12 pt lines, without paragraph spacing or hyphenation, with the line-by-line
+// composer and no widow or orphan control, so every line break is known.
+inline model::Publication measuredPublication(int pages,
+                                              const std::string& family = "Noto Sans Mono") {
+    using model::Json;
+    model::Publication pub;
+    model::ParagraphStyle normal;
+    normal.id = "ps_normal";
+    normal.name = "Normal";
+    normal.para = Json{{"spaceAfter", 0},      {"hyphenate", false},
+                       {"composer", "greedy"}, {"widows", 1},
+                       {"orphans", 1},         {"lineSpacing", {{"mode", "exact"}, {"value", 12}}}};
+    normal.chars = Json{{"fontFamily", family}, {"fontSize", 10}};
+    pub.paragraphStyles.put("ps_normal", std::make_shared<const model::ParagraphStyle>(normal));
+    for (int i = 0; i < pages; ++i) {
+        model::Page page = model::newPage("");
+        page.masterId.reset();
+        page.id = "page_" + std::to_string(i);
+        pub.pages.push_back(std::make_shared<const model::Page>(page));
+    }
+    return pub;
 }
 
 inline std::u16string u(std::string_view utf8) {
