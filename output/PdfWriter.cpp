@@ -34,7 +34,10 @@ std::vector<std::uint8_t> deflateBytes(std::span<const std::uint8_t> data, int l
     const auto written = zs.total_out;
     deflateEnd(&zs);
     if (status != Z_STREAM_END) throw std::runtime_error("zlib: deflate failed");
+    // The buffer was sized for incompressible data; give the unused part back, since a document
+    // keeps every stream until the file is finished.
     out.resize(written);
+    out.shrink_to_fit();
     return out;
 }
 

@@ -748,25 +748,6 @@ TEST(SceneBuilder, LaidOutTableCellTextSitsInsideItsCell) {
     EXPECT_LT(runs[0].at.y, 140);
 }
 
-// The RGB pixel at (x, y) of a 72 dpi rendering of the first page (page points are pixels).
-std::array<int, 3> renderedPixel(const std::string& pdf, int x, int y) {
-    const std::string prefix = pdf + "-render";
-    const auto rendered =
-        testing::run("pdftoppm -r 72 -f 1 -l 1 -singlefile " + pdf + " " + prefix);
-    EXPECT_EQ(rendered.status, 0) << rendered.output;
-    const auto bytes = testing::readFile(prefix + ".ppm");
-    std::istringstream header(
-        std::string(bytes.begin(), bytes.begin() + std::min<std::size_t>(bytes.size(), 32)));
-    std::string magic;
-    int width = 0, height = 0, maxValue = 0;
-    header >> magic >> width >> height >> maxValue;
-    EXPECT_EQ(magic, "P6");
-    const std::size_t at = static_cast<std::size_t>(header.tellg()) + 1 +
-                           3 * (static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x));
-    if (at + 3 > bytes.size()) return {-1, -1, -1};
-    return {bytes[at], bytes[at + 1], bytes[at + 2]};
-}
-
 TEST(SceneBuilder, SceneWrittenAsPdfShowsItsTextAndShapes) {
     Doc doc(1);
     Item red = shape("red", 100, 100, 100, 50);
@@ -794,7 +775,7 @@ TEST(SceneBuilder, SceneWrittenAsPdfShowsItsTextAndShapes) {
     for (const auto& [x, y, colour] : std::vector<std::tuple<int, int, std::array<int, 3>>>{
              {150, 80, {255, 0, 0}}, {150, 170, {255, 0, 0}}, {110, 125, {255, 255, 255}}}) {
         SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
-        const auto pixel = renderedPixel(path, x, y);
+        const auto pixel = testing::renderedPixel(path, 1, x, y);
         for (std::size_t i = 0; i < 3; ++i)
             EXPECT_NEAR(pixel[i], colour[i], 3) << "channel " << i;
     }

@@ -17,6 +17,7 @@ namespace {
 
 using model::PathCommand;
 using testing::faceId;
+using testing::renderedPixel;
 using testing::shapeRun;
 
 model::Path rectPath(double x, double y, double w, double h) {
@@ -206,27 +207,6 @@ TEST_F(ScenePdf, TextComesBackFromEveryScript) {
     for (const std::string& expected : {std::string("Office fit"), std::string("Pagella serif"),
                                         kArabic, kThai, std::string("Second page")})
         EXPECT_NE(text.output.find(expected), std::string::npos) << expected << "\n" << text.output;
-}
-
-// The RGB pixel at (x, y) of a 72 dpi rendering of `page` (so page points are pixels).
-std::array<int, 3> renderedPixel(const std::string& pdf, int page, int x, int y) {
-    const std::string prefix = pdf + "-render" + std::to_string(page);
-    const auto rendered = testing::run("pdftoppm -r 72 -f " + std::to_string(page) + " -l " +
-                                       std::to_string(page) + " -singlefile " + pdf + " " + prefix);
-    EXPECT_EQ(rendered.status, 0) << rendered.output;
-    const auto bytes = testing::readFile(prefix + ".ppm");
-    std::istringstream header(
-        std::string(bytes.begin(), bytes.begin() + std::min<std::size_t>(bytes.size(), 32)));
-    std::string magic;
-    int width = 0, height = 0, maxValue = 0;
-    header >> magic >> width >> height >> maxValue;
-    EXPECT_EQ(magic, "P6");
-    const std::size_t start = static_cast<std::size_t>(header.tellg()) + 1;
-    const std::size_t at =
-        start + 3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                     static_cast<std::size_t>(x));
-    if (at + 3 > bytes.size()) return {-1, -1, -1};
-    return {bytes[at], bytes[at + 1], bytes[at + 2]};
 }
 
 void expectColour(const std::array<int, 3>& actual, const std::array<int, 3>& expected) {
