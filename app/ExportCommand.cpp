@@ -1,18 +1,13 @@
 #include "app/ExportCommand.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <ostream>
-#include <random>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +15,7 @@
 
 #include "core/DocumentSession.h"
 #include "core/PublicationFile.h"
+#include "host/AtomicFile.h"
 #include "model/Json.h"
 #include "model/PaperSize.h"
 #include "model/PublicationJson.h"
@@ -264,36 +260,6 @@ std::optional<std::chrono::sys_seconds> sourceDateEpoch() {
     return std::chrono::sys_seconds(std::chrono::seconds(std::stoll(std::string(text))));
 }
 
-// Writes `bytes` to a new file beside `target` and renames it over the target, so the target
-// is either the old file or the whole new one. Throws on failure, leaving nothing behind.
-void writeAtomically(const fs::path& target, std::span<const std::uint8_t> bytes) {
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::random_device random;
-    const fs::path temporary =
-        folder / ("." + target.filename().string() + ".pagora-" + std::to_string(random()));
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        throw std::runtime_error("cannot write " + target.string() + ": " + std::strerror(errno));
-    std::size_t written = 0;
-    bool ok = true;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    const int savedErrno = errno;
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && std::rename(temporary.c_str(), target.c_str()) == 0) return;
-    const std::string reason = std::strerror(ok ? errno : savedErrno);
-    ::unlink(temporary.c_str());
-    throw std::runtime_error("cannot write " + target.string() + ": " + reason);
-}
-
 bool sameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
     return fs::exists(b, ec) && fs::equivalent(a, b, ec);
@@ -379,7 +345,11 @@ int exportPublication(const Arguments& args, std::ostream& err) {
         output::exportPdf(publication, layout, registry, assets, options);
 
     // 3. The file, replaced in one step.
-    writeAtomically(args.output, pdf.bytes);
+    try {
+        host::replaceFileAtomically(args.output, pdf.bytes);
+    } catch (const host::AtomicWriteError& e) {
+        throw std::runtime_error("cannot write " + args.output + ": " + e.what());
+    }
     return 0;
 }
 
