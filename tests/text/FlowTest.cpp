@@ -369,13 +369,7 @@ TEST(Flow, LinesWrapAroundAnItemAboveTheFrame) {
     EXPECT_EQ(lines[1].start, lines[0].end);
 }
 
-std::string runText(const FrameLayout& frame) {
-    std::u16string text;
-    for (const LineLayout& line : frame.lines)
-        for (const GlyphRun& run : line.runs)
-            text += run.text;
-    return model::utf16ToUtf8(text);
-}
+using test::runText;
 
 TEST(Flow, MasterPageNumberShowsEachPagesFolioWithSections) {
     Doc doc(5);

@@ -130,13 +130,7 @@ std::vector<std::string> lineTexts(const model::Publication& pub, const FrameLay
     return texts;
 }
 
-std::string runText(const FrameLayout& frame) {
-    std::u16string text;
-    for (const LineLayout& line : frame.lines)
-        for (const GlyphRun& run : line.runs)
-            text += run.text;
-    return model::utf16ToUtf8(text);
-}
+using test::runText;
 
 TEST(TableLayout, RowGrowsToItsTallestCellAndNeighboursAlignInIt) {
     Doc doc;

@@ -11,6 +11,7 @@
 #include "model/Utf.h"
 #include "text/BundledFonts.h"
 #include "text/HbFontRegistry.h"
+#include "text/LayoutResult.h"
 #include "text/PreparedParagraph.h"
 
 namespace pagora::text::test {
@@ -82,5 +83,14 @@ struct Para {
     model::CharacterAttributes& chars() { return input.runChars.front(); }
     PreparedParagraph prepare() { return prepareParagraph(shippedRegistry(), input); }
 };
+
+// The characters the frame's glyph runs show, line after line (fields as their values).
+inline std::string runText(const FrameLayout& frame) {
+    std::u16string text;
+    for (const LineLayout& line : frame.lines)
+        for (const GlyphRun& run : line.runs)
+            text += run.text;
+    return model::utf16ToUtf8(text);
+}
 
 } // namespace pagora::text::test
