@@ -4,12 +4,14 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
@@ -168,6 +170,11 @@ MainWindow::MainWindow(core::AppContext& context, QWidget* parent)
 
     statusBar()->setSizeGripEnabled(false);
 
+    // Ctrl+Shift+E (Cmd+Shift+E on macOS, where Qt maps Ctrl to Command).
+    auto* exportShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), this);
+    exportShortcut->setObjectName(QStringLiteral("file.exportPdf"));
+    connect(exportShortcut, &QShortcut::activated, this, &MainWindow::exportPdf);
+
     unsubscribe_.push_back(ctx_.ui.subscribe([this](const core::UiState& s) { showUiState(s); }));
     unsubscribe_.push_back(ctx_.appearance.subscribe(
         [this](const core::Appearance& appearance) { applyAppearance(appearance); }));
@@ -209,6 +216,20 @@ void MainWindow::refreshTitle() {
     setWindowTitle(expectedTitle());
     setWindowModified(dirty);
     statusBar()->showMessage(q(ctx_.messages.message(dirty ? "status.unsaved" : "status.saved")));
+}
+
+void MainWindow::exportPdf() {
+    if (!ctx_.editor || !ctx_.session || !ctx_.platform || ctx_.ui.get().boot || dialogShowing_)
+        return;
+    core::PdfExportFlow flow(core::PdfExportFlow::Parts{
+        .editor = *ctx_.editor,
+        .platform = *ctx_.platform,
+        .notifier = ctx_.notifier,
+        .messages = ctx_.messages,
+        .fonts = ctx_.fonts.get(),
+        .displayName = [this] { return ctx_.session->displayName(); },
+    });
+    flow.run();
 }
 
 void MainWindow::showUiState(const core::UiState& state) {

@@ -1,14 +1,17 @@
 #pragma once
 // The main window: the start-up splash with boot progress, then the workspace with the canvas
 // area (a placeholder until the canvas exists), the notifications and the unsaved-changes
-// confirmation. Its title follows the publication's display name and modified state.
+// confirmation. Its title follows the publication's display name and modified state; Ctrl+Shift+E
+// exports the publication as a PDF.
 
 #include <functional>
 #include <memory>
 #include <vector>
 
-// Ahead of every Qt header: Qt defines `emit` as a macro, and the editor has a method of that name.
+// Ahead of every Qt header: Qt defines `emit` and `slots` as macros, and the editor has a method
+// and the export's sheet plans a member of those names.
 #include "core/AppContext.h"
+#include "core/PdfExportFlow.h"
 
 #include <QMainWindow>
 
@@ -58,6 +61,11 @@ public:
 
     // The title for the platform in use (desktop, macOS or fallback style).
     QString expectedTitle() const;
+
+    // "Export PDF…": exports the publication with the export dialog's defaults (all pages, no
+    // bleed or marks, fonts subset) through the save dialog, with notifications for the outcome
+    // and the export's warnings. Does nothing before the boot finished or while a dialog is up.
+    void exportPdf();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
