@@ -11,6 +11,7 @@
 #include "core/Editor.h"
 #include "model/NewRecords.h"
 #include "model/Utf.h"
+#include "tests/text/TextTestSupport.h"
 
 using namespace pagora;
 using namespace pagora::core;
@@ -19,14 +20,7 @@ using model::TextPosition;
 
 namespace {
 
-const text::HbFontRegistry& monoRegistry() {
-    static text::HbFontRegistry* registry = [] {
-        auto* r = new text::HbFontRegistry();
-        r->registerFont(text::readBundledFontFile("NotoSansMono-Regular.ttf"));
-        return r;
-    }();
-    return *registry;
-}
+using text::test::monoRegistry;
 
 std::string show(std::optional<TextPosition> p) {
     if (!p) return "none";
@@ -36,16 +30,7 @@ std::string show(std::optional<TextPosition> p) {
 // One page holding frame "a" (60 × 200 at 36, 36) with story "s": "w000 w001 " | "w002 w003 " |
 // "w004" and "ab⏎" | "cd" after a forced break. `adjust` changes the frame before it is placed.
 model::PublicationPtr publication(const std::function<void(model::Item&)>& adjust = {}) {
-    auto pub = std::make_shared<model::Publication>();
-    model::ParagraphStyle normal;
-    normal.id = "ps_normal";
-    normal.name = "Normal";
-    normal.para = Json{{"spaceAfter", 0},      {"hyphenate", false},
-                       {"composer", "greedy"}, {"widows", 1},
-                       {"orphans", 1},         {"lineSpacing", {{"mode", "exact"}, {"value", 12}}}};
-    normal.chars = Json{{"fontFamily", "Noto Sans Mono"}, {"fontSize", 10}};
-    pub->paragraphStyles.put("ps_normal", std::make_shared<const model::ParagraphStyle>(normal));
-
+    auto pub = std::make_shared<model::Publication>(text::test::measuredPublication(0));
     model::Story story;
     story.id = "s";
     story.frameIds = {"a"};

@@ -16,6 +16,7 @@
 #include "core/EngineServices.h"
 #include "core/Log.h"
 #include "model/NewRecords.h"
+#include "tests/text/TextTestSupport.h"
 
 using namespace pagora;
 using namespace pagora::core;
@@ -25,14 +26,7 @@ using model::Json;
 
 namespace {
 
-const text::HbFontRegistry& monoRegistry() {
-    static text::HbFontRegistry* registry = [] {
-        auto* r = new text::HbFontRegistry();
-        r->registerFont(text::readBundledFontFile("NotoSansMono-Regular.ttf"));
-        return r;
-    }();
-    return *registry;
-}
+using text::test::monoRegistry;
 
 // One page with a text frame whose story reads "Hello PDF" in Noto Sans Mono.
 model::PublicationPtr publication() {
