@@ -160,6 +160,9 @@ private:
     std::shared_ptr<const Placement> reusable(const PreparedParagraph* prepared,
                                               const FlowState& start,
                                               const Overrides& overrides) const;
+    std::shared_ptr<const Placement> shifted(const PreparedParagraph* prepared,
+                                             const FlowState& start,
+                                             const Overrides& overrides) const;
     void remember(std::shared_ptr<const PreparedParagraph> prepared, const Overrides& overrides,
                   const std::shared_ptr<const Placement>& placement);
     std::shared_ptr<const PreparedParagraph> prepared(int d, const FieldValues& fields);
@@ -231,6 +234,45 @@ std::shared_ptr<const Placement> Flow::reusable(const PreparedParagraph* prepare
         for (int c = start.col; c <= std::min(last, oldCount - 1) && same; ++c)
             same = c < columnCount() && sameColumn_[static_cast<std::size_t>(c)];
         if (same) return entry.placement;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<const Placement> Flow::shifted(const PreparedParagraph* prepared,
+                                               const FlowState& start,
+                                               const Overrides& overrides) const {
+    // Text before a paragraph grew or shrank: the paragraph starts higher or lower in the same
+    // column. Without obstacles or a baseline grid nothing but the column's bottom depends on y,
+    // so a paragraph that sat wholly in this column and still fits breaks into the same lines;
+    // they only move. Moving copies a line, which is far cheaper than composing and assembling.
+    if (!oldMemo_ || publication_.setup.baselineGrid.enabled) return nullptr;
+    if (start.col >= columnCount() || !sameColumn_[static_cast<std::size_t>(start.col)])
+        return nullptr;
+    const ColumnSlot& col = *columns_[static_cast<std::size_t>(start.col)].slot;
+    if (!col.obstacles.empty()) return nullptr;
+    const auto found = oldMemo_->entries.find(prepared);
+    if (found == oldMemo_->entries.end()) return nullptr;
+    for (const PlacementMemoEntry& entry : found->second) {
+        const Placement& old = *entry.placement;
+        if (entry.start.col != start.col || entry.start.atTop != start.atTop ||
+            entry.nextColumn != overrides.nextColumn ||
+            entry.breakBeforeLine != overrides.breakBeforeLine || !old.complete ||
+            old.state.col != start.col || old.lines.empty())
+            continue;
+        const double dy = start.y - entry.start.y;
+        double bottom = 0;
+        for (const PlacedLine& line : old.lines)
+            bottom = std::max(bottom, line.line->top + line.line->height);
+        if (bottom + dy > col.y + col.height + kFitSlack) continue;
+        auto moved = std::make_shared<Placement>(old);
+        moved->start = start;
+        moved->state.y += dy;
+        for (PlacedLine& line : moved->lines) {
+            LineLayout copy = *line.line;
+            moveLine(copy, dy);
+            line.line = std::make_shared<const LineLayout>(std::move(copy));
+        }
+        return moved;
     }
     return nullptr;
 }
@@ -403,6 +445,10 @@ std::shared_ptr<const Placement> Flow::place(int d, FlowState state, Overrides& 
     if (auto reused = reusable(prep.get(), result.start, overrides)) {
         remember(prep, overrides, reused);
         return reused;
+    }
+    if (auto moved = shifted(prep.get(), result.start, overrides)) {
+        remember(prep, overrides, moved);
+        return moved;
     }
     const PreparedParagraph& p = *prep;
     if (!state.atTop) state.y += p.props.spaceBefore;

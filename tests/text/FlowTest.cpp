@@ -526,8 +526,27 @@ TEST(Flow, ImpossibleInputEndsWithOverflow) {
     }
 }
 
-// A warm engine reuses the last pass's placements wherever nothing they depend on changed. After
-// each kind of change its layout must equal a fresh engine's, line for line.
+// A frame's lines with every vertical position rounded to 1/1,000,000 pt: a line moved down by
+// the difference of two starting points may differ from one placed there directly in the last
+// bits of its y values.
+std::vector<LineLayout> roundedLines(const FrameLayout& frame) {
+    const auto round = [](double& v) { v = std::round(v * 1e6) / 1e6; };
+    std::vector<LineLayout> lines(frame.lines.begin(), frame.lines.end());
+    for (LineLayout& line : lines) {
+        round(line.top);
+        round(line.baseline);
+        for (GlyphRun& run : line.runs)
+            for (PositionedGlyph& glyph : run.glyphs)
+                round(glyph.y);
+        for (Decoration& decoration : line.decorations)
+            round(decoration.y);
+    }
+    return lines;
+}
+
+// A warm engine reuses the last pass's placements wherever nothing they depend on changed, and
+// moves those that only start higher or lower in the same column. After each kind of change its
+// layout must equal a fresh engine's, line for line.
 TEST(Flow, WarmEngineLaysOutWhatAFreshEngineDoes) {
     Doc doc(3);
     doc.frame(0, "a", "s", 36, 130, 120, 2);
@@ -602,12 +621,12 @@ TEST(Flow, WarmEngineLaysOutWhatAFreshEngineDoes) {
         for (const auto& [key, frame] : fresh.frames) {
             SCOPED_TRACE(key);
             const FrameLayout& other = reused.frames.at(key);
-            EXPECT_TRUE(other.lines == frame.lines);
+            EXPECT_EQ(roundedLines(other), roundedLines(frame));
             EXPECT_EQ(other.columns, frame.columns);
             EXPECT_EQ(other.start, frame.start);
             EXPECT_EQ(other.end, frame.end);
             EXPECT_EQ(other.overflow, frame.overflow);
-            EXPECT_EQ(other.contentHeight, frame.contentHeight);
+            EXPECT_NEAR(other.contentHeight, frame.contentHeight, 1e-9);
         }
         EXPECT_EQ(reused.stories.at("s").overflow, fresh.stories.at("s").overflow);
     }
