@@ -21,6 +21,7 @@
 #include "model/PublicationJson.h"
 #include "output/ExportPdf.h"
 #include "output/PageRanges.h"
+#include "text/DataDirectory.h"
 #include "text/HbFontRegistry.h"
 #include "text/TypesetEngine.h"
 
@@ -304,12 +305,16 @@ int exportPublication(const Arguments& args, std::ostream& err) {
 
     // 1. The shipped fonts and the publication's own; the layout once hyphenation is loaded.
     text::HbFontRegistry registry;
-    const text::BundledLoadResult fonts =
-        text::loadBundledFonts(registry, text::readBundledFontFile);
+    const text::BundledLoadResult fonts = text::loadShippedFaces(registry);
     for (const text::BundledLoadFailure& failure : fonts.failed)
         err << "warning: shipped font " << failure.file << " is not available (" << failure.error
             << ")\n";
     core::registerEmbeddedFonts(publication, read.assets, registry);
+    // Without a single face nothing could be set: a PDF without its text is no export.
+    if (!registry.hasFaces())
+        throw std::runtime_error("no usable font: no shipped font was found in " +
+                                 (text::dataDirectory() / "fonts").string() +
+                                 " and the publication embeds none");
     text::TypesetOptions typeset;
     if (epoch)
         typeset.now = [when = *epoch] { return std::chrono::system_clock::time_point(when); };

@@ -161,15 +161,29 @@ Bootstrapper::Bootstrapper(Scheduler& scheduler, KeyValueStore& store, Messages 
             c.ui.set([](UiState& s) { s.integrations["typeset"] = kIntegrationPlaceholder; });
             return;
         }
-        // 5. Fetch every shipped file at once on worker threads; the stages below register them
-        // one by one on this thread.
+        // 5. The shipped faces come from the face index at once; their files are read when a
+        // face is first used.
+        if (options_.fontFiles.empty()) {
+            const text::BundledLoadResult loaded = options_.loadShippedFonts
+                                                       ? options_.loadShippedFonts(*c.fonts)
+                                                       : text::BundledLoadResult{};
+            const std::size_t total = text::bundledFonts().size();
+            c.ui.setBootStage(
+                c.messages.message("app.loadingFonts", {{"done", total}, {"total", total}}),
+                kProgressFonts + kProgressFontsSpan);
+            if (!loaded.failed.empty()) {
+                std::string list;
+                for (const text::BundledLoadFailure& failure : loaded.failed)
+                    list += (list.empty() ? "" : ", ") + failure.file;
+                c.notifier.notify(c.messages.message("toast.fontsMissing", {{"list", list}}),
+                                  ToastKind::Warning);
+            }
+            return;
+        }
+        // Otherwise fetch the given files at once on worker threads; the stage below registers
+        // them one by one on this thread.
         fontLoad_ = std::make_shared<FontLoad>();
         fontLoad_->files = options_.fontFiles;
-        if (fontLoad_->files.empty()) {
-            for (const text::BundledFont& font : text::bundledFonts()) {
-                fontLoad_->files.emplace_back(font.file);
-            }
-        }
         for (const std::string& file : fontLoad_->files) {
             fontLoad_->fetches.push_back(std::async(std::launch::async, options_.fetchFont, file));
         }

@@ -27,10 +27,14 @@ struct BootOptions {
     std::function<std::shared_ptr<text::HbFontRegistry>()> createRegistry = [] {
         return std::make_shared<text::HbFontRegistry>();
     };
-    // Reads a shipped font file; called concurrently from worker threads.
-    text::FontFetch fetchFont = text::readBundledFontFile;
-    // The shipped font files to load; empty means every file of the shipped table.
+    // Registers the shipped faces when `fontFiles` is empty: from the face index, so no font
+    // file is read at start.
+    std::function<text::BundledLoadResult(text::HbFontRegistry&)> loadShippedFonts =
+        [](text::HbFontRegistry& registry) { return text::loadShippedFaces(registry); };
+    // Font files to read and register at start instead (one per boot step, fetched
+    // concurrently from worker threads through `fetchFont`).
     std::vector<std::string> fontFiles;
+    text::FontFetch fetchFont = text::readBundledFontFile;
     // The typesetting engine's services over a registry; absent means placeholder layouts.
     std::function<std::shared_ptr<Services>(text::HbFontRegistry&)> engine;
     std::function<void()> clearEngineCaches;

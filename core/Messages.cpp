@@ -6,10 +6,7 @@
 #include <system_error>
 
 #include "model/Json.h"
-
-#ifndef PAGORA_DATA_DIR
-#error "PAGORA_DATA_DIR must name the folder of the shipped data"
-#endif
+#include "text/DataDirectory.h"
 
 namespace pagora::core {
 
@@ -61,7 +58,7 @@ std::vector<InterfaceLanguage> interfaceLanguageTable() {
 }
 
 std::filesystem::path defaultMessagesFolder() {
-    return std::filesystem::path(PAGORA_DATA_DIR) / "messages";
+    return text::dataDirectory() / "messages";
 }
 
 std::map<std::string, std::string, std::less<>> parseCatalogue(std::string_view text,

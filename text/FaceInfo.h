@@ -34,6 +34,9 @@ struct FaceInfo {
     std::string id; // "family|weight|style", with "#2", "#3", ... when taken by another face
     FaceSource source = FaceSource::Document;
     std::string family;
+    // The family of name id 1 when the typographic family (name id 16) differs from it, as in
+    // "LM Roman 10" beside "Latin Modern Roman"; documents made elsewhere often ask for it.
+    std::string legacyFamily;
     std::string fullName;
     std::string postscriptName;
     int weight = 400; // 1..1000

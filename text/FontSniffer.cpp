@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/OfficeFontTable.h"
+
 namespace pagora::text {
 
 namespace {
@@ -227,6 +229,8 @@ FaceInfo readFace(Bytes file, std::uint32_t directoryOffset, int faceIndex) {
     info.isCFF = cff;
     const auto names = readNames(name.bytes);
     info.family = names[3] ? *names[3] : names[0] ? *names[0] : "Unknown";
+    if (names[3] && names[0] && normalizeFamily(*names[0]) != normalizeFamily(*names[3]))
+        info.legacyFamily = *names[0];
     info.fullName = names[1] ? *names[1] : info.family;
     info.postscriptName = names[2] ? *names[2] : withoutWhiteSpace(info.family);
 

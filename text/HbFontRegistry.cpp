@@ -6,10 +6,12 @@
 #include <hb-ot.h>
 #include <hb-subset.h>
 #include <hb.h>
+#include <iostream>
 #include <thread>
 
 #include "model/Json.h"
 #include "text/BundledFonts.h"
+#include "text/DataDirectory.h"
 #include "text/FallbackFamilies.h"
 #include "text/FontSniffer.h"
 
@@ -120,7 +122,52 @@ std::string familyKey(std::string_view family) {
     return normalizeFamily(family);
 }
 
+// Makes the HarfBuzz face and font of a record over a blob and collects its feature tags.
+void fillHarfBuzz(const FaceRecord& record, hb_blob_t* blob) {
+    record.face = hb_face_create(blob, static_cast<unsigned>(record.faceIndex));
+    hb_face_make_immutable(record.face);
+    record.font = hb_font_create(record.face);
+    collectFeatures(record.face, HB_OT_TAG_GSUB, record.features);
+    collectFeatures(record.face, HB_OT_TAG_GPOS, record.features);
+}
+
 } // namespace
+
+// The bytes of a font file registered from the face index, read on first use and shared by the
+// faces of the file. The blob is made once for all of them.
+struct LazyFontFile {
+    std::filesystem::path path;
+    std::uint64_t size = 0;
+    std::once_flag once;
+    FontBytes bytes;
+    hb_blob_t* blob = nullptr;
+
+    // Reads the file once. An unreadable file, or one that is no longer the file the index
+    // describes, gives an empty blob: its faces then draw nothing instead of failing layout.
+    hb_blob_t* read() {
+        std::call_once(once, [this] {
+            try {
+                auto data = readFontFile(path);
+                if (data.size() != size)
+                    throw FontError("the file changed since the face index was written");
+                bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(data));
+            } catch (const std::exception& e) {
+                std::cerr << "[pagora] font file " << path.string()
+                          << " could not be read: " << e.what() << "\n";
+                bytes = std::make_shared<const std::vector<std::uint8_t>>();
+            }
+            blob = blobFor(bytes);
+        });
+        return blob;
+    }
+
+    LazyFontFile() = default;
+    LazyFontFile(const LazyFontFile&) = delete;
+    LazyFontFile& operator=(const LazyFontFile&) = delete;
+    ~LazyFontFile() {
+        if (blob) hb_blob_destroy(blob);
+    }
+};
 
 FaceRecord::~FaceRecord() {
     if (font) hb_font_destroy(font);
@@ -137,6 +184,35 @@ void HbFontRegistry::clearDependentCaches() {
     substitutionCache_.clear();
     lineMetricsCache_.clear();
     ++version_;
+}
+
+FaceInfo HbFontRegistry::addFace(FaceInfo info, FaceSource source,
+                                 const std::function<void(FaceRecord&)>& fill) {
+    info.source = source;
+    const auto existing = std::find_if(records_.begin(), records_.end(), [&](const auto& r) {
+        return r->info.postscriptName == info.postscriptName && r->info.family == info.family;
+    });
+    if (existing != records_.end()) return (*existing)->info;
+    const std::string baseId =
+        info.family + "|" + std::to_string(info.weight) + "|" + styleName(info.style);
+    info.id = baseId;
+    for (int n = 2; byId_.contains(info.id); ++n)
+        info.id = baseId + "#" + std::to_string(n);
+
+    auto record = std::make_unique<FaceRecord>();
+    record->info = info;
+    record->faceIndex = info.faceIndex;
+    fill(*record);
+
+    const std::string key = familyKey(info.family);
+    auto& familyList = byFamily_[key];
+    if (familyList.empty()) familyOrder_.push_back(info.family);
+    familyList.push_back(record.get());
+    if (!info.legacyFamily.empty())
+        byLegacyFamily_[familyKey(info.legacyFamily)].push_back(record.get());
+    byId_.emplace(info.id, record.get());
+    records_.push_back(std::move(record));
+    return info;
 }
 
 std::vector<FaceInfo> HbFontRegistry::registerFont(std::span<const std::uint8_t> bytes,
@@ -162,39 +238,47 @@ std::vector<FaceInfo> HbFontRegistry::registerFont(std::span<const std::uint8_t>
     std::vector<FaceInfo> result;
     for (std::size_t index = 0; index < offsets.size(); ++index) {
         FaceInfo info = readFace(*shared, offsets[index], static_cast<int>(index));
-        info.source = source;
-        const auto existing = std::find_if(records_.begin(), records_.end(), [&](const auto& r) {
-            return r->info.postscriptName == info.postscriptName && r->info.family == info.family;
-        });
-        if (existing != records_.end()) {
-            result.push_back((*existing)->info);
-            continue;
-        }
-        const std::string baseId =
-            info.family + "|" + std::to_string(info.weight) + "|" + styleName(info.style);
-        info.id = baseId;
-        for (int n = 2; byId_.contains(info.id); ++n)
-            info.id = baseId + "#" + std::to_string(n);
-
-        auto record = std::make_unique<FaceRecord>();
-        record->info = info;
-        record->bytes = shared;
-        record->faceIndex = static_cast<int>(index);
-        record->face = hb_face_create(blob, static_cast<unsigned>(index));
-        hb_face_make_immutable(record->face);
-        record->font = hb_font_create(record->face);
-        collectFeatures(record->face, HB_OT_TAG_GSUB, record->features);
-        collectFeatures(record->face, HB_OT_TAG_GPOS, record->features);
-
-        const std::string key = familyKey(info.family);
-        auto& familyList = byFamily_[key];
-        if (familyList.empty()) familyOrder_.push_back(info.family);
-        familyList.push_back(record.get());
-        byId_.emplace(info.id, record.get());
-        records_.push_back(std::move(record));
-        result.push_back(std::move(info));
+        result.push_back(addFace(std::move(info), source, [&](FaceRecord& record) {
+            record.bytes = shared;
+            fillHarfBuzz(record, blob);
+            std::call_once(record.loaded, [] {});
+        }));
     }
     return result;
+}
+
+std::vector<FaceInfo> HbFontRegistry::registerIndexedFile(std::span<const IndexedFace> faces,
+                                                          std::filesystem::path path,
+                                                          FaceSource source) {
+    struct CacheReset {
+        HbFontRegistry& registry;
+        ~CacheReset() { registry.clearDependentCaches(); }
+    } reset{*this};
+    auto file = std::make_shared<LazyFontFile>();
+    file->path = std::move(path);
+    file->size = faces.empty() ? 0 : faces.front().size;
+    std::vector<FaceInfo> result;
+    for (const IndexedFace& face : faces) {
+        result.push_back(addFace(face.info, source, [&](FaceRecord& record) {
+            record.lazy = file;
+            record.coverage = face.coverage;
+        }));
+    }
+    return result;
+}
+
+const FaceRecord& HbFontRegistry::loaded(const FaceRecord& record) const {
+    std::call_once(record.loaded, [&] {
+        hb_blob_t* blob = record.lazy->read();
+        record.bytes = record.lazy->bytes;
+        fillHarfBuzz(record, blob);
+    });
+    return record;
+}
+
+std::size_t HbFontRegistry::loadedFaceCount() const {
+    return static_cast<std::size_t>(std::count_if(
+        records_.begin(), records_.end(), [](const auto& r) { return r->face != nullptr; }));
 }
 
 std::vector<FaceInfo> HbFontRegistry::faces() const {
@@ -206,12 +290,15 @@ std::vector<FaceInfo> HbFontRegistry::faces() const {
 }
 
 bool HbFontRegistry::hasFamily(std::string_view family) const {
-    return byFamily_.contains(familyKey(family));
+    return familyFaces(family) != nullptr;
 }
 
 const std::vector<const FaceRecord*>* HbFontRegistry::familyFaces(std::string_view family) const {
-    const auto it = byFamily_.find(familyKey(family));
-    return it == byFamily_.end() ? nullptr : &it->second;
+    // A typographic family wins over a legacy name that happens to be spelt the same.
+    const std::string key = familyKey(family);
+    if (const auto it = byFamily_.find(key); it != byFamily_.end()) return &it->second;
+    const auto legacy = byLegacyFamily_.find(key);
+    return legacy == byLegacyFamily_.end() ? nullptr : &legacy->second;
 }
 
 const FaceRecord* HbFontRegistry::findRecord(std::string_view faceId) const {
@@ -220,7 +307,12 @@ const FaceRecord* HbFontRegistry::findRecord(std::string_view faceId) const {
 }
 
 const FaceRecord& HbFontRegistry::record(std::string_view faceId) const {
-    if (const FaceRecord* r = findRecord(faceId)) return *r;
+    if (const FaceRecord* r = findRecord(faceId)) return loaded(*r);
+    throw FontError("Unknown font id " + std::string(faceId));
+}
+
+const FaceInfo& HbFontRegistry::info(std::string_view faceId) const {
+    if (const FaceRecord* r = findRecord(faceId)) return r->info;
     throw FontError("Unknown font id " + std::string(faceId));
 }
 
@@ -249,7 +341,7 @@ LineMetrics HbFontRegistry::lineMetrics(std::string_view requestedFamily,
     // 2. Set in its metric-compatible substitute: the office family's ratios, so lines break as
     //    in the source document.
     // 3. Otherwise the face's own ascender, descender and line gap.
-    const FaceInfo& face = record(faceId).info;
+    const FaceInfo& face = info(faceId);
     const double em = face.unitsPerEm;
     const std::optional<LineMetrics> known = knownLineMetrics(requestedFamily);
     const bool sameFamily = familyKey(face.family) == familyKey(requestedFamily);
@@ -295,6 +387,15 @@ const FaceInfo& HbFontRegistry::match(std::string_view family, int weight,
         }
     }
     return best->info;
+}
+
+bool HbFontRegistry::hasGlyph(std::string_view faceId, char32_t codePoint) const {
+    const FaceRecord* r = findRecord(faceId);
+    if (!r) throw FontError("Unknown font id " + std::string(faceId));
+    // The coverage answers as the file would until the file has been read; from then on the
+    // face's own cmap (also for a file that could not be read).
+    if (r->lazy && !r->face) return covers(r->coverage, codePoint);
+    return glyphFor(faceId, codePoint) != 0;
 }
 
 std::uint32_t HbFontRegistry::glyphFor(std::string_view faceId, char32_t codePoint) const {
@@ -387,19 +488,72 @@ ResolvedFace resolveFace(const HbFontRegistry& registry, std::string_view family
     return resolved;
 }
 
-std::vector<std::uint8_t> readBundledFontFile(const std::string& file) {
-    // The largest shipped file (a CJK family) is about 17 MB; anything far beyond is not ours.
+std::vector<std::uint8_t> readFontFile(const std::filesystem::path& path) {
+    // The largest shipped file (a CJK family) is about 17 MB; anything far beyond is not a font.
     constexpr std::uintmax_t MAX_FONT_FILE = 64u << 20;
-    const std::string path = std::string(PAGORA_DATA_DIR) + "/fonts/" + file;
     std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) throw FontError("Cannot read " + path);
+    if (!in) throw FontError("Cannot read " + path.string());
     const auto size = static_cast<std::uintmax_t>(in.tellg());
-    if (size > MAX_FONT_FILE) throw FontError("Font file too large: " + path);
+    if (size > MAX_FONT_FILE) throw FontError("Font file too large: " + path.string());
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
     in.seekg(0);
     if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)))
-        throw FontError("Cannot read " + path);
+        throw FontError("Cannot read " + path.string());
     return bytes;
+}
+
+std::vector<std::uint8_t> readBundledFontFile(const std::string& file) {
+    return readFontFile(dataDirectory() / "fonts" / file);
+}
+
+BundledLoadResult loadShippedFaces(HbFontRegistry& registry) {
+    return loadShippedFaces(registry, dataDirectory() / "fonts");
+}
+
+BundledLoadResult loadShippedFaces(HbFontRegistry& registry,
+                                   const std::filesystem::path& fontsFolder) {
+    // 1. Read the index; without a usable one, read every file as before.
+    // 2. In table order: a file that is missing fails; a file the index describes at its
+    //    present size is registered from the index; any other file is read and registered now.
+    const auto readFrom = [&fontsFolder](const std::string& file) {
+        return readFontFile(fontsFolder / file);
+    };
+    std::vector<IndexedFace> index;
+    try {
+        const std::vector<std::uint8_t> text = readFontFile(fontsFolder / "FACES.tsv");
+        index = parseFaceIndex(
+            std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+    } catch (const std::exception& e) {
+        std::cerr << "[pagora] no usable face index, reading every shipped font: " << e.what()
+                  << "\n";
+        return loadBundledFonts(registry, readFrom);
+    }
+
+    BundledLoadResult result;
+    for (const BundledFont& row : bundledFonts()) {
+        const std::string file(row.file);
+        const std::filesystem::path path = fontsFolder / file;
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(path, error);
+        if (error) {
+            result.failed.push_back({file, "Cannot read " + path.string()});
+            continue;
+        }
+        std::vector<IndexedFace> faces;
+        for (const IndexedFace& face : index)
+            if (face.file == file) faces.push_back(face);
+        try {
+            std::vector<FaceInfo> added;
+            if (!faces.empty() && faces.front().size == size)
+                added = registry.registerIndexedFile(faces, path, FaceSource::Bundled);
+            else
+                added = registry.registerFont(readFrom(file), FaceSource::Bundled);
+            result.faces.insert(result.faces.end(), added.begin(), added.end());
+        } catch (const std::exception& e) {
+            result.failed.push_back({file, e.what()});
+        }
+    }
+    return result;
 }
 
 BundledLoadResult loadBundledFonts(HbFontRegistry& registry, const FontFetch& fetch) {

@@ -4,9 +4,11 @@
 // It lives on the interface thread and takes no locks.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <span>
@@ -15,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "text/FaceIndex.h"
 #include "text/FaceInfo.h"
 #include "text/OfficeFontTable.h"
 
@@ -63,16 +66,26 @@ struct ResolvedFace {
     bool syntheticItalic = false; // italic asked, face upright
 };
 
-// The registry's entry for one face. The HarfBuzz objects are owned by the record.
+// A font file whose faces were registered from the face index and whose bytes are read the first
+// time one of its faces is used.
+struct LazyFontFile;
+
+// The registry's entry for one face. The HarfBuzz objects are owned by the record. A face
+// registered from the face index starts without bytes, HarfBuzz objects and feature tags; the
+// registry fills them in (once, thread-safely) before it hands the record out.
 struct FaceRecord {
     FaceInfo info;
-    FontBytes bytes; // the whole file, shared by all faces of a collection
+    mutable FontBytes bytes; // the whole file, shared by all faces of a collection
     int faceIndex = 0;
-    hb_face_t* face = nullptr;
-    hb_font_t* font = nullptr;      // at the face's own scale: positions come back in font units
-    std::set<std::string> features; // OpenType feature tags of GSUB and GPOS
+    mutable hb_face_t* face = nullptr;
+    mutable hb_font_t* font = nullptr; // at the face's own scale: positions come back in font units
+    mutable std::set<std::string> features; // OpenType feature tags of GSUB and GPOS
     mutable std::unordered_map<char32_t, std::uint32_t> cmap;
     mutable std::unordered_map<std::uint32_t, std::string> paths;
+    // Set for a face registered from the index: its file and the code points it draws.
+    std::shared_ptr<LazyFontFile> lazy;
+    CodePointRanges coverage;
+    mutable std::once_flag loaded;
 
     FaceRecord() = default;
     FaceRecord(const FaceRecord&) = delete;
@@ -102,16 +115,29 @@ public:
     std::vector<FaceInfo> registerFont(std::span<const std::uint8_t> bytes,
                                        FaceSource source = FaceSource::Document);
 
+    // Registers the faces of one file from the face index without reading it; the file is read
+    // from `path` the first time a face of it is shaped, measured, drawn or embedded. Faces are
+    // matched, resolved and tested for glyphs (through their coverage) exactly as if the file
+    // had been read; same rules for repeated faces and ids as registerFont. A file that turns
+    // out unreadable later leaves its faces without glyphs (logged once).
+    std::vector<FaceInfo> registerIndexedFile(std::span<const IndexedFace> faces,
+                                              std::filesystem::path path, FaceSource source);
+
     // All faces in registration order.
     std::vector<FaceInfo> faces() const;
     // Display family names in the order each was first registered.
     std::vector<std::string> families() const { return familyOrder_; }
-    // Case-insensitive.
+    // Case-insensitive; a face's legacy family name (FaceInfo::legacyFamily) counts too.
     bool hasFamily(std::string_view family) const;
     // False when no face is registered; layout then treats the engine as unavailable.
     bool hasFaces() const { return !records_.empty(); }
-    // Throws FontError "Unknown font id {id}".
+    // The face's record with its file read and HarfBuzz objects made. Throws FontError
+    // "Unknown font id {id}".
     const FaceRecord& record(std::string_view faceId) const;
+    // The face's description; never reads its file. Throws like record.
+    const FaceInfo& info(std::string_view faceId) const;
+    // How many faces have had their file read so far (shipped faces are read on first use).
+    std::size_t loadedFaceCount() const;
     // The whole file of a face (also for a face of a collection).
     FontBytes getBytes(std::string_view faceId) const { return record(faceId).bytes; }
 
@@ -126,9 +152,9 @@ public:
 
     // The nominal glyph of a code point, 0 when the face has none. Cached per face.
     std::uint32_t glyphFor(std::string_view faceId, char32_t codePoint) const;
-    bool hasGlyph(std::string_view faceId, char32_t codePoint) const {
-        return glyphFor(faceId, codePoint) != 0;
-    }
+    // Whether the face draws a code point; answered from the face index's coverage while the
+    // face's file has not been read.
+    bool hasGlyph(std::string_view faceId, char32_t codePoint) const;
     // A face that draws a code point the chosen face lacks, or none. Cached.
     std::optional<FaceInfo> fallbackFor(char32_t codePoint, int weight, model::FontStyle style,
                                         std::string_view language) const;
@@ -156,6 +182,11 @@ private:
 
     const std::vector<const FaceRecord*>* familyFaces(std::string_view family) const;
     const FaceRecord* findRecord(std::string_view faceId) const;
+    const FaceRecord& loaded(const FaceRecord& record) const;
+    // Adds a face unless an identical one (same PostScript name and family) is registered;
+    // returns the FaceInfo registered or found.
+    FaceInfo addFace(FaceInfo info, FaceSource source,
+                     const std::function<void(FaceRecord&)>& fill);
     void clearDependentCaches();
 
     std::string defaultFamily_;
@@ -163,6 +194,8 @@ private:
     std::vector<std::unique_ptr<FaceRecord>> records_;
     std::unordered_map<std::string, const FaceRecord*> byId_;
     std::unordered_map<std::string, std::vector<const FaceRecord*>> byFamily_;
+    // Legacy family names (name id 1) that differ from every typographic family.
+    std::unordered_map<std::string, std::vector<const FaceRecord*>> byLegacyFamily_;
     std::vector<std::string> familyOrder_;
     int version_ = 0;
 
@@ -194,8 +227,20 @@ struct BundledLoadResult {
 // calling thread. A failed fetch or registration is recorded and does not stop the others.
 BundledLoadResult loadBundledFonts(HbFontRegistry& registry, const FontFetch& fetch);
 
+// Registers every shipped face in table order from the face index ("FACES.tsv" in `fontsFolder`)
+// without reading the font files: start-up costs one small file read and a directory check per
+// file. A file missing from the folder is recorded in `failed`; a file the index does not
+// describe, or whose size differs from the index, is read and registered at once; without a
+// usable index every file is read (as loadBundledFonts does), and the reason is logged.
+BundledLoadResult loadShippedFaces(HbFontRegistry& registry,
+                                   const std::filesystem::path& fontsFolder);
+// The same for the data folder's "fonts" directory.
+BundledLoadResult loadShippedFaces(HbFontRegistry& registry);
+
 // Reads a shipped font file from the data folder's "fonts" directory.
 std::vector<std::uint8_t> readBundledFontFile(const std::string& file);
+// Reads a font file, refusing anything larger than a font could reasonably be (64 MiB).
+std::vector<std::uint8_t> readFontFile(const std::filesystem::path& path);
 
 // The families a publication's text uses but the registry lacks, with the family used instead
 // and the number of characters concerned; most characters first, then by requested name in

@@ -13,6 +13,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf16.h>
 
+#include "text/DataDirectory.h"
 #include "text/HyphenationLanguages.h"
 
 namespace pagora::text {
@@ -151,7 +152,7 @@ std::shared_ptr<const PatternSet> loadPatternFile(const std::filesystem::path& p
 }
 
 std::filesystem::path defaultHyphenationDir() {
-    return std::filesystem::path(PAGORA_DATA_DIR) / "hyphenation";
+    return dataDirectory() / "hyphenation";
 }
 
 std::shared_future<HyphenationLoadResult> loadHyphenation(const std::vector<std::string>& tags,

@@ -66,6 +66,21 @@ stale=()
 for i in "${!targets[@]}"; do
   if [ "${have[${targets[$i]}]:-}" != "${sums[$i]}" ]; then stale+=("$i"); fi
 done
+# The face index (FACES.tsv, kept in git) lets the program start without reading the fonts; it
+# must describe exactly the font files of the manifest. Its contents are checked against the
+# files themselves by the test suite (tests/text/FaceIndexTest.cpp, which can also rewrite it).
+check_face_index() {
+  local index="$dest/FACES.tsv" want have
+  [ -f "$index" ] || die "missing $index"
+  want="$(printf '%s\n' "${targets[@]}" | grep -v '^licenses/' | sort -u)"
+  have="$(grep -v '^#' "$index" | cut -f1 | sort -u)"
+  if [ "$want" != "$have" ]; then
+    diff <(echo "$want") <(echo "$have") >&2 || true
+    die "FACES.tsv does not list the manifest's font files (< manifest, > index)"
+  fi
+}
+check_face_index
+
 if ((${#stale[@]} == 0)); then
   echo "[fonts] ${#targets[@]} files present and verified"
   exit 0

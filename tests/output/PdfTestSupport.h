@@ -25,7 +25,7 @@ namespace pagora::output::testing {
 inline text::HbFontRegistry& shippedRegistry() {
     static text::HbFontRegistry* registry = [] {
         auto* r = new text::HbFontRegistry();
-        text::loadBundledFonts(*r, text::readBundledFontFile);
+        text::loadShippedFaces(*r);
         return r;
     }();
     return *registry;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <hb.h>
 #include <regex>
+#include <tuple>
 
 #include "model/NewPublication.h"
 #include "model/NewRecords.h"
@@ -404,6 +405,34 @@ TEST(FontRegistry, UnregisteredFamiliesFallToSubstituteDefaultThenFirstFamily) {
     EXPECT_EQ(sub->family, "Carlito");
     EXPECT_EQ(sub->reason, SubstitutionReason::Equivalent);
     EXPECT_EQ(registry.match("calibri", 400, FontStyle::Normal).family, "Carlito");
+}
+
+TEST(FontRegistry, LegacyFamilyNamesFindTheirFaces) {
+    // Two weights of a family whose typographic name (16) differs from the legacy one (1), as
+    // "LM Roman 10" and "Latin Modern Roman" do; documents made elsewhere ask for either.
+    HbFontRegistry registry;
+    for (const auto& [weight, legacy, ps] :
+         {std::tuple{400, "LM Roman 10", "LMRoman10-Regular"},
+          std::tuple{700, "LM Roman 10 Bold", "LMRoman10-Bold"}}) {
+        auto tables = faceTables(faceSpec("unused", weight));
+        tables["name"] = nameTable(
+            {{3, 1, 1033, 1, legacy}, {3, 1, 1033, 16, "Latin Modern Roman"}, {3, 1, 1033, 6, ps}});
+        const auto faces = registry.registerFont(buildSfnt(tables));
+        ASSERT_EQ(faces.size(), 1u);
+        EXPECT_EQ(faces[0].family, "Latin Modern Roman");
+        EXPECT_EQ(faces[0].legacyFamily, legacy);
+    }
+    registry.registerFont(buildFace(faceSpec("Other")));
+    EXPECT_TRUE(registry.hasFamily("lm roman 10"));
+    EXPECT_EQ(registry.substitution("LM Roman 10"), std::nullopt);
+    EXPECT_EQ(registry.match("LM Roman 10", 400, FontStyle::Normal).id,
+              "Latin Modern Roman|400|normal");
+    EXPECT_EQ(registry.match("LM Roman 10 Bold", 400, FontStyle::Normal).id,
+              "Latin Modern Roman|700|normal");
+    // The family list shows the typographic name only; a face without a separate legacy name
+    // records none.
+    EXPECT_EQ(registry.families(), (std::vector<std::string>{"Latin Modern Roman", "Other"}));
+    EXPECT_EQ(registry.match("Other", 400, FontStyle::Normal).legacyFamily, "");
 }
 
 TEST(FontRegistry, LineMetricsOfAnInstalledOfficeFamilyComeFromItsWinMetrics) {

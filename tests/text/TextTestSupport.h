@@ -20,7 +20,7 @@ namespace pagora::text::test {
 inline HbFontRegistry& shippedRegistry() {
     static HbFontRegistry* registry = [] {
         auto* r = new HbFontRegistry();
-        loadBundledFonts(*r, readBundledFontFile);
+        loadShippedFaces(*r);
         return r;
     }();
     return *registry;
