@@ -5,11 +5,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Ahead of every Qt header: Qt defines `emit` as a macro, and the editor has a method of that name.
+#include "app/CommandSupport.h"
+#include "app/ConvertCommand.h"
 #include "app/ExportCommand.h"
+#include "app/InfoCommand.h"
 #include "app/InspectCommand.h"
+#include "app/NewCommand.h"
 #include "core/Bootstrap.h"
 #include "core/EngineServices.h"
 #include "core/KeyValueStore.h"
@@ -25,7 +30,6 @@
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QLocale>
 #include <QPalette>
 #include <QPointer>
 #include <QTimer>
@@ -34,10 +38,19 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: pagora [--version] [--help] [FILE...]\n"
-    "       pagora inspect FILE\n"
+    "       pagora new [OPTIONS] OUT.pdtp\n"
+    "       pagora convert IN OUT.pdtp\n"
+    "       pagora info [--json] IN\n"
     "       pagora export [OPTIONS] IN OUT.pdf\n"
+    "       pagora inspect FILE\n"
     "\n"
     "Without a command the window opens; FILE... are publications to open in it.\n"
+    "new:     a new blank publication, with the locale's paper and units\n"
+    "convert: a .pdtp or a bare document.json saved as a publication file\n"
+    "info:    pages, masters, overset text, fonts used and substituted, repairs made on opening\n"
+    "export:  a publication as a print-ready PDF\n"
+    "inspect: the inner structure of a Publisher file, as JSON\n"
+    "Each command explains its options with --help.\n"
     "Developer options: --screenshot PATH saves an image of the window once it has started,\n"
     "prints the window title and quits.\n";
 
@@ -134,7 +147,7 @@ int runWindow(int argc, char** argv, const WindowArguments& args) {
     pagora::ui::QtScheduler scheduler;
     pagora::core::BootOptions options;
     options.systemPrefersDark = systemPrefersDark;
-    options.systemLocale = QLocale::system().bcp47Name().toStdString();
+    options.systemLocale = pagora::app::systemLocale();
     options.engine = [](pagora::text::HbFontRegistry& registry) {
         return std::make_shared<pagora::core::EngineServices>(registry);
     };
@@ -200,11 +213,16 @@ int runWindow(int argc, char** argv, const WindowArguments& args) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::string_view(argv[1]) == "inspect") {
-        return pagora::app::runInspect(argc - 2, argv + 2, std::cout, std::cerr);
-    }
-    if (argc > 1 && std::string_view(argv[1]) == "export") {
-        return pagora::app::runExport(argc - 2, argv + 2, std::cout, std::cerr);
+    using Command = int (*)(int, const char* const*, std::ostream&, std::ostream&);
+    static constexpr std::pair<std::string_view, Command> kCommands[] = {
+        {"new", pagora::app::runNew},         {"convert", pagora::app::runConvert},
+        {"info", pagora::app::runInfo},       {"export", pagora::app::runExport},
+        {"inspect", pagora::app::runInspect},
+    };
+    if (argc > 1) {
+        for (const auto& [name, run] : kCommands) {
+            if (name == argv[1]) return run(argc - 2, argv + 2, std::cout, std::cerr);
+        }
     }
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
