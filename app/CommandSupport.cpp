@@ -121,8 +121,18 @@ bool isSameFile(const std::string& a, const std::string& b) {
     return fs::exists(a, ec) && fs::exists(b, ec) && fs::equivalent(a, b, ec);
 }
 
+std::string localeTag(const QLocale& locale) {
+    if (locale.language() == QLocale::C) return {};
+    QString tag = locale.bcp47Name();
+    if (locale.territory() != QLocale::AnyTerritory) {
+        const QString region = QLocale::territoryToCode(locale.territory());
+        if (!region.isEmpty() && !tag.split(u'-').contains(region)) tag += u'-' + region;
+    }
+    return tag.toStdString();
+}
+
 std::string systemLocale() {
-    return core::systemLocaleOr(QLocale::system().bcp47Name().toStdString());
+    return core::systemLocaleOr(localeTag(QLocale::system()));
 }
 
 std::vector<std::uint8_t> readInputFile(const std::string& path) {

@@ -19,6 +19,8 @@
 #include "text/HbFontRegistry.h"
 #include "text/TypesetEngine.h"
 
+class QLocale;
+
 namespace pagora::app {
 
 inline constexpr int kExitSuccess = 0;
@@ -76,6 +78,11 @@ bool hasPublicationExtension(std::string_view path);
 
 // Whether both paths name the same existing file.
 bool isSameFile(const std::string& a, const std::string& b);
+
+// The language tag of a locale with its territory ("en-US", "zh-TW"); empty for the C
+// locale, which names no language. Qt's own tag leaves out the territory a language most likely
+// has ("en" for en_US), but new publications take their paper and units from it.
+std::string localeTag(const QLocale& locale);
 
 // The system's language tag as the application takes it for new publications, "en-GB" when the
 // system does not say.

@@ -4,7 +4,7 @@
 #   usage: usage errors exit 2 and unreadable or bad input exits 1, each with a one-line message
 #          "pagora COMMAND: ..."; neither writes an output file or leaves a temporary file.
 #   files: `new` writes a publication file that unzip lists in the container's order and whose
-#          document.json python3 reads; `convert` of data/info-sample.json and `info --json` on the
+#          document.json python3 reads, in the system's language without --locale; `convert` of data/info-sample.json and `info --json` on the
 #          result agree; `pagora --help` names every command.
 set -uo pipefail
 pagora="$1"
@@ -69,6 +69,18 @@ assert d["units"] == "mm", d["units"]
 assert d["setup"]["paperId"] == "iso-a4" and d["setup"]["facingPages"] is True, d["setup"]
 assert len(d["pages"]) == 3, d["pages"]
 ' || fail "document.json of the new publication"
+
+    # Without --locale the system's language decides, with its territory: Letter and inches for
+    # en_US, whose territory Qt's own tag leaves out.
+    for system in "en_US.UTF-8 en-US us-letter in" "de_AT.UTF-8 de-AT iso-a4 mm"; do
+        read -r lc tag paper units <<<"$system"
+        LC_ALL="$lc" "$pagora" new "$work/system.pdtp" || fail "new under $lc failed"
+        got="$(unzip -p "$work/system.pdtp" document.json | python3 -c '
+import json, sys
+d = json.load(sys.stdin)
+print(d["meta"]["lang"], d["setup"]["paperId"], d["units"])')"
+        [ "$got" = "$tag $paper $units" ] || fail "new under $lc: $got"
+    done
 
     "$pagora" convert "$sample" "$work/converted.pdtp" 2>"$work/convert.err" ||
         fail "convert failed: $(cat "$work/convert.err")"
