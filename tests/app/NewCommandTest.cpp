@@ -107,6 +107,7 @@ TEST(NewCommand, WithoutALocaleUsesTheSystemLanguage) {
 }
 
 struct UsageCase {
+    const char* name;
     std::vector<std::string> args; // "OUT" stands for a file in the test's folder
     const char* message;
 };
@@ -130,21 +131,32 @@ TEST_P(NewCommandUsage, RefusesBeforeWritingAnything) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, NewCommandUsage,
     ::testing::Values(
-        UsageCase{{}, "OUT is needed"}, UsageCase{{"OUT", "OUT"}, "too many arguments"},
-        UsageCase{{"OUT.pdf"}, "OUT must be a .pdtp file"},
-        UsageCase{{"--frobnicate", "OUT"}, "unknown option --frobnicate"},
-        UsageCase{{"OUT", "--paper"}, "--paper needs a value"},
-        UsageCase{{"--facing=yes", "OUT"}, "--facing takes no value"},
-        UsageCase{{"--paper", "iso-z9", "OUT"}, "--paper: unknown paper size \"iso-z9\""},
-        UsageCase{{"--pages", "0", "OUT"}, "--pages must be a whole number from 1 to 999"},
-        UsageCase{{"--pages", "1000", "OUT"}, "--pages must be a whole number from 1 to 999"},
-        UsageCase{{"--pages", "2.5", "OUT"}, "--pages must be a whole number from 1 to 999"},
-        UsageCase{{"--pages", "99999999999", "OUT"},
+        UsageCase{"noOut", {}, "OUT is needed"},
+        UsageCase{"twoOuts", {"OUT", "OUT"}, "too many arguments"},
+        UsageCase{"notPdtp", {"OUT.pdf"}, "OUT must be a .pdtp file"},
+        UsageCase{"unknownOption", {"--frobnicate", "OUT"}, "unknown option --frobnicate"},
+        UsageCase{"missingValue", {"OUT", "--paper"}, "--paper needs a value"},
+        UsageCase{"flagWithValue", {"--facing=yes", "OUT"}, "--facing takes no value"},
+        UsageCase{
+            "unknownPaper", {"--paper", "iso-z9", "OUT"}, "--paper: unknown paper size \"iso-z9\""},
+        UsageCase{
+            "noPages", {"--pages", "0", "OUT"}, "--pages must be a whole number from 1 to 999"},
+        UsageCase{"tooManyPages",
+                  {"--pages", "1000", "OUT"},
                   "--pages must be a whole number from 1 to 999"},
-        UsageCase{{"--locale", "e", "OUT"}, "--locale must be a language tag"},
-        UsageCase{{"--locale", "en-", "OUT"}, "--locale must be a language tag"},
-        UsageCase{{"--locale", "en US", "OUT"}, "--locale must be a language tag"},
-        UsageCase{{"--locale", "de-DE/../x", "OUT"}, "--locale must be a language tag"}));
+        UsageCase{"fractionalPages",
+                  {"--pages", "2.5", "OUT"},
+                  "--pages must be a whole number from 1 to 999"},
+        UsageCase{"hugePageCount",
+                  {"--pages", "99999999999", "OUT"},
+                  "--pages must be a whole number from 1 to 999"},
+        UsageCase{"oneLetterLocale", {"--locale", "e", "OUT"}, "--locale must be a language tag"},
+        UsageCase{
+            "trailingDashLocale", {"--locale", "en-", "OUT"}, "--locale must be a language tag"},
+        UsageCase{"blankInLocale", {"--locale", "en US", "OUT"}, "--locale must be a language tag"},
+        UsageCase{
+            "pathInLocale", {"--locale", "de-DE/../x", "OUT"}, "--locale must be a language tag"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NewCommand, AFolderThatCannotBeWrittenFailsWithTheReason) {
     TempDir dir;
