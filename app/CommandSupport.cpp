@@ -137,7 +137,8 @@ std::string systemLocale() {
 
 std::vector<std::uint8_t> readInputFile(const std::string& path) {
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) throw InputError("cannot read " + path + ": no such file");
+    if (!fs::exists(path, ec)) throw InputError("cannot read " + path + ": no such file");
+    if (!fs::is_regular_file(path, ec)) throw InputError("cannot read " + path + ": not a file");
     const std::uintmax_t size = fs::file_size(path, ec);
     if (ec) throw InputError("cannot read " + path + ": " + ec.message());
     if (size > kMaxInputBytes) throw InputError(path + " is too large to be a publication");

@@ -44,6 +44,7 @@ usage)
     expect_failure 1 "cannot read $work/missing.pdtp: no such file" convert "$work/missing.pdtp" \
         "$work/a.pdtp"
     expect_failure 1 "cannot read $work/missing.pdtp: no such file" info "$work/missing.pdtp"
+    expect_failure 1 "cannot read $work: not a file" info "$work"
     printf 'PK\003\004 damaged' >"$work/damaged.pdtp"
     expect_failure 1 "could not open $work/damaged.pdtp: Not a Pagora DTP file" convert \
         "$work/damaged.pdtp" "$work/a.pdtp"
