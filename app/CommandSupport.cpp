@@ -41,7 +41,8 @@ std::optional<std::string> CommandLine::value(std::string_view name) const {
     return std::nullopt;
 }
 
-CommandLine splitArguments(int argc, const char* const* args, std::span<const OptionSpec> options) {
+CommandLine splitArguments(int argc, const char* const* args,
+                           std::span<const CommandOption> options) {
     CommandLine parsed;
     bool onlyPositional = false;
     for (int i = 0; i < argc; ++i) {
@@ -63,10 +64,10 @@ CommandLine splitArguments(int argc, const char* const* args, std::span<const Op
             inlineValue = arg.substr(eq + 1);
             arg.resize(eq);
         }
-        const auto spec = std::find_if(options.begin(), options.end(),
-                                       [&arg](const OptionSpec& o) { return o.name == arg; });
-        if (spec == options.end()) throw UsageError("unknown option " + arg);
-        if (spec->value == OptionValue::None) {
+        const auto known = std::find_if(options.begin(), options.end(),
+                                        [&arg](const CommandOption& o) { return o.name == arg; });
+        if (known == options.end()) throw UsageError("unknown option " + arg);
+        if (known->value == OptionValue::None) {
             if (inlineValue) throw UsageError(arg + " takes no value");
             parsed.options.emplace_back(arg, std::string());
         } else if (inlineValue) {
@@ -79,8 +80,9 @@ CommandLine splitArguments(int argc, const char* const* args, std::span<const Op
     return parsed;
 }
 
-int runCommand(std::string_view name, std::string_view usage, std::span<const OptionSpec> options,
-               int argc, const char* const* args, std::ostream& out, std::ostream& err,
+int runCommand(std::string_view name, std::string_view usage,
+               std::span<const CommandOption> options, int argc, const char* const* args,
+               std::ostream& out, std::ostream& err,
                const std::function<CommandWork(const CommandLine&)>& prepare) {
     CommandWork work;
     try {

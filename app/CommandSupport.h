@@ -42,7 +42,7 @@ public:
 enum class OptionValue { None, Required };
 
 // An option a subcommand accepts, spelled with its dashes ("--pages").
-struct OptionSpec {
+struct CommandOption {
     std::string_view name;
     OptionValue value = OptionValue::None;
 };
@@ -62,15 +62,17 @@ struct CommandLine {
 // Splits `args`: "-h" and "--help" ask for help, "--" ends the options, "-" alone is positional,
 // "--name=value" and "--name value" both give a value. Throws UsageError for an unknown option,
 // a missing value, or a value given to an option that takes none.
-CommandLine splitArguments(int argc, const char* const* args, std::span<const OptionSpec> options);
+CommandLine splitArguments(int argc, const char* const* args,
+                           std::span<const CommandOption> options);
 
 // Runs a subcommand and turns its failures into a message on `err` prefixed "pagora {name}: ":
 // 1. the arguments are split; with --help the usage goes to `out` and the status is 0;
 // 2. `prepare` checks them and returns the work; its usage errors are followed by the usage;
 // 3. the work runs and returns the status. UsageError gives 2, any other exception 1.
 using CommandWork = std::function<int()>;
-int runCommand(std::string_view name, std::string_view usage, std::span<const OptionSpec> options,
-               int argc, const char* const* args, std::ostream& out, std::ostream& err,
+int runCommand(std::string_view name, std::string_view usage,
+               std::span<const CommandOption> options, int argc, const char* const* args,
+               std::ostream& out, std::ostream& err,
                const std::function<CommandWork(const CommandLine&)>& prepare);
 
 // Whether the path ends in ".pdtp", in any letter case.

@@ -51,7 +51,7 @@ constexpr double kMaxCreep = 36;
 constexpr auto kProgressDelay = std::chrono::seconds(1);
 constexpr auto kProgressInterval = std::chrono::milliseconds(500);
 
-constexpr OptionSpec kOptions[] = {
+constexpr CommandOption kOptions[] = {
     {"--pages", OptionValue::Required},
     {"--bleed"},
     {"--crop-marks"},

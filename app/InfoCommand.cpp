@@ -29,7 +29,7 @@ constexpr std::string_view kUsage =
     "  --json       the report as JSON\n"
     "  -h, --help   show this help\n";
 
-constexpr OptionSpec kOptions[] = {{"--json"}};
+constexpr CommandOption kOptions[] = {{"--json"}};
 
 enum class Format { Text, Json };
 

@@ -28,7 +28,7 @@ constexpr std::string_view kUsage =
     "  --facing       facing pages\n"
     "  -h, --help     show this help\n";
 
-constexpr OptionSpec kOptions[] = {
+constexpr CommandOption kOptions[] = {
     {"--locale", OptionValue::Required},
     {"--paper", OptionValue::Required},
     {"--landscape"},
