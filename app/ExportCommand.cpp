@@ -4,8 +4,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -13,23 +11,15 @@
 #include <string_view>
 #include <vector>
 
-#include "core/DocumentSession.h"
-#include "core/PublicationFile.h"
-#include "host/AtomicFile.h"
-#include "model/Json.h"
+#include "app/CommandSupport.h"
 #include "model/PaperSize.h"
-#include "model/PublicationJson.h"
 #include "output/ExportPdf.h"
 #include "output/PageRanges.h"
-#include "text/DataDirectory.h"
 #include "text/HbFontRegistry.h"
-#include "text/TypesetEngine.h"
 
 namespace pagora::app {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr std::string_view kUsage =
     "usage: pagora export [OPTIONS] IN OUT.pdf\n"
@@ -55,14 +45,27 @@ constexpr std::string_view kUsage =
     "When SOURCE_DATE_EPOCH is set, every date the PDF records comes from it and exporting the\n"
     "same publication twice gives identical files.\n";
 
-// Inputs larger than this are not read: it is the limit the publication reader applies to the
-// uncompressed document.
-constexpr std::uintmax_t kMaxInputBytes = core::kMaxUncompressedBytes;
 // The largest creep the export dialog accepts (points).
 constexpr double kMaxCreep = 36;
 // A progress line is shown once an export has run this long, then at most this often.
 constexpr auto kProgressDelay = std::chrono::seconds(1);
 constexpr auto kProgressInterval = std::chrono::milliseconds(500);
+
+constexpr CommandOption kOptions[] = {
+    {"--pages", OptionValue::Required},
+    {"--bleed"},
+    {"--crop-marks"},
+    {"--spreads", OptionValue::Required},
+    {"--booklet"},
+    {"--imposition", OptionValue::Required},
+    {"--creep", OptionValue::Required},
+    {"--sheet", OptionValue::Required},
+    {"--fold-marks"},
+    {"--registration-marks"},
+    {"--scale-to-fit"},
+    {"--flip-back-sides"},
+    {"--no-subset"},
+};
 
 struct Arguments {
     std::string input;
@@ -80,17 +83,6 @@ struct Arguments {
     bool flipBackSides = false;
     bool noSubset = false;
     bool booklet = false;
-    bool help = false;
-};
-
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-class InputError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
 };
 
 std::optional<double> parseNumber(std::string_view text) {
@@ -104,90 +96,56 @@ std::optional<double> parseNumber(std::string_view text) {
     return value;
 }
 
-Arguments parseArguments(int argc, const char* const* args) {
+Arguments parseArguments(const CommandLine& line) {
     Arguments parsed;
-    std::vector<std::string> positional;
-    bool onlyPositional = false;
-    for (int i = 0; i < argc; ++i) {
-        std::string arg = args[i];
-        if (onlyPositional || arg.empty() || arg[0] != '-' || arg == "-") {
-            positional.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            onlyPositional = true;
-            continue;
-        }
-        std::optional<std::string> inlineValue;
-        if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
-            inlineValue = arg.substr(eq + 1);
-            arg = arg.substr(0, eq);
-        }
-        auto value = [&]() -> std::string {
-            if (inlineValue) return *inlineValue;
-            if (i + 1 >= argc) throw UsageError(arg + " needs a value");
-            return args[++i];
-        };
-        auto flag = [&](bool& target) {
-            if (inlineValue) throw UsageError(arg + " takes no value");
-            target = true;
-        };
-        if (arg == "-h" || arg == "--help") {
-            parsed.help = true;
-        } else if (arg == "--pages") {
-            parsed.pages = value();
-        } else if (arg == "--bleed") {
-            flag(parsed.bleed);
-        } else if (arg == "--crop-marks") {
-            flag(parsed.cropMarks);
-        } else if (arg == "--spreads") {
-            const std::string kind = value();
-            if (kind == "reader")
+    for (const auto& [option, value] : line.options) {
+        if (option == "--pages") {
+            parsed.pages = value;
+        } else if (option == "--bleed") {
+            parsed.bleed = true;
+        } else if (option == "--crop-marks") {
+            parsed.cropMarks = true;
+        } else if (option == "--spreads") {
+            if (value == "reader")
                 parsed.layout = output::ExportLayout::ReaderSpreads;
-            else if (kind == "printer")
+            else if (value == "printer")
                 parsed.layout = output::ExportLayout::PrinterSpreads;
             else
-                throw UsageError("--spreads must be reader or printer, not \"" + kind + "\"");
-        } else if (arg == "--booklet") {
-            flag(parsed.booklet);
-        } else if (arg == "--imposition") {
-            const std::string kind = value();
-            if (kind == "saddle")
+                throw UsageError("--spreads must be reader or printer, not \"" + value + "\"");
+        } else if (option == "--booklet") {
+            parsed.booklet = true;
+        } else if (option == "--imposition") {
+            if (value == "saddle")
                 parsed.imposition = output::Imposition::Saddle;
-            else if (kind == "side")
+            else if (value == "side")
                 parsed.imposition = output::Imposition::Side;
             else
-                throw UsageError("--imposition must be saddle or side, not \"" + kind + "\"");
-        } else if (arg == "--creep") {
-            const std::string text = value();
-            const auto creep = parseNumber(text);
+                throw UsageError("--imposition must be saddle or side, not \"" + value + "\"");
+        } else if (option == "--creep") {
+            const auto creep = parseNumber(value);
             if (!creep || *creep < 0 || *creep > kMaxCreep)
-                throw UsageError("--creep must be a number of points from 0 to 36, not \"" + text +
+                throw UsageError("--creep must be a number of points from 0 to 36, not \"" + value +
                                  "\"");
             parsed.creep = creep;
-        } else if (arg == "--sheet") {
-            parsed.sheet = value();
-        } else if (arg == "--fold-marks") {
-            flag(parsed.foldMarks);
-        } else if (arg == "--registration-marks") {
-            flag(parsed.registrationMarks);
-        } else if (arg == "--scale-to-fit") {
-            flag(parsed.scaleToFit);
-        } else if (arg == "--flip-back-sides") {
-            flag(parsed.flipBackSides);
-        } else if (arg == "--no-subset") {
-            flag(parsed.noSubset);
-        } else {
-            throw UsageError("unknown option " + arg);
+        } else if (option == "--sheet") {
+            parsed.sheet = value;
+        } else if (option == "--fold-marks") {
+            parsed.foldMarks = true;
+        } else if (option == "--registration-marks") {
+            parsed.registrationMarks = true;
+        } else if (option == "--scale-to-fit") {
+            parsed.scaleToFit = true;
+        } else if (option == "--flip-back-sides") {
+            parsed.flipBackSides = true;
+        } else if (option == "--no-subset") {
+            parsed.noSubset = true;
         }
     }
-    if (parsed.help) return parsed;
-    if (positional.size() != 2)
-        throw UsageError(positional.size() < 2 ? "IN and OUT are both needed"
-                                               : "too many arguments");
-    parsed.input = positional[0];
-    parsed.output = positional[1];
-
+    if (line.positional.size() != 2)
+        throw UsageError(line.positional.size() < 2 ? "IN and OUT are both needed"
+                                                    : "too many arguments");
+    parsed.input = line.positional[0];
+    parsed.output = line.positional[1];
     // 1. --booklet and --imposition mean printer spreads; they cannot be reader spreads.
     // 2. Sheet options need spreads; page ranges cannot select from printer spreads.
     if (parsed.booklet || parsed.imposition) {
@@ -217,40 +175,6 @@ Arguments parseArguments(int argc, const char* const* args) {
     return parsed;
 }
 
-std::vector<std::uint8_t> readInput(const std::string& path) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) throw InputError("cannot read " + path + ": no such file");
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (ec) throw InputError("cannot read " + path + ": " + ec.message());
-    if (size > kMaxInputBytes) throw InputError(path + " is too large to be a publication");
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)))
-        throw InputError("cannot read " + path);
-    return bytes;
-}
-
-// The publication in a .pdtp container, or in a bare document.json (without pictures or
-// embedded fonts, whose bytes live only in the container).
-core::PublicationReadResult readPublication(const std::string& path) {
-    const std::vector<std::uint8_t> bytes = readInput(path);
-    try {
-        if (bytes.size() >= 4 && bytes[0] == 'P' && bytes[1] == 'K')
-            return core::readPublicationFile(bytes);
-        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        core::NormalizedPublication normalized = core::normalizePublication(model::parseJson(text));
-        core::PublicationReadResult result;
-        result.publication = std::move(normalized.publication);
-        result.warnings = std::move(normalized.warnings);
-        return result;
-    } catch (const model::JsonParseError& e) {
-        throw InputError(path + " is neither a publication file nor a document.json (" + e.what() +
-                         ")");
-    } catch (const std::exception& e) {
-        throw InputError("could not open " + path + ": " + e.what());
-    }
-}
-
 std::optional<std::chrono::sys_seconds> sourceDateEpoch() {
     const char* value = std::getenv("SOURCE_DATE_EPOCH");
     if (!value) return std::nullopt;
@@ -261,16 +185,25 @@ std::optional<std::chrono::sys_seconds> sourceDateEpoch() {
     return std::chrono::sys_seconds(std::chrono::seconds(std::stoll(std::string(text))));
 }
 
-bool sameFile(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    return fs::exists(b, ec) && fs::equivalent(a, b, ec);
+// Names each family the text asks for that no registered face provides, with the family set in
+// its place: the families the application's substituted-fonts notice lists (those set in at
+// least one character), each once.
+void reportSubstitutedFonts(const model::Publication& publication,
+                            const text::HbFontRegistry& registry, std::ostream& err) {
+    if (!registry.hasFaces()) return;
+    for (const text::FamilySubstitution& substitution :
+         text::fontSubstitutions(publication, registry)) {
+        if (substitution.chars <= 0) continue;
+        err << "warning: font “" << substitution.requested << "” is not available; using “"
+            << substitution.family << "”\n";
+    }
 }
 
 int exportPublication(const Arguments& args, std::ostream& err) {
     const auto epoch = sourceDateEpoch();
-    if (sameFile(args.input, args.output))
+    if (isSameFile(args.input, args.output))
         throw UsageError("OUT is the input file; choose another name for the PDF");
-    core::PublicationReadResult read = readPublication(args.input);
+    const core::PublicationReadResult read = openInputFile(args.input);
     const model::Publication& publication = read.publication;
     for (const std::string& warning : read.warnings)
         err << "warning: " << warning << "\n";
@@ -303,26 +236,16 @@ int exportPublication(const Arguments& args, std::ostream& err) {
         options.deterministic = true;
     }
 
-    // 1. The shipped fonts and the publication's own; the layout once hyphenation is loaded.
-    text::HbFontRegistry registry;
-    const text::BundledLoadResult fonts = text::loadShippedFaces(registry);
-    for (const text::BundledLoadFailure& failure : fonts.failed)
-        err << "warning: shipped font " << failure.file << " is not available (" << failure.error
-            << ")\n";
-    core::registerEmbeddedFonts(publication, read.assets, registry);
-    // Without a single face nothing could be set: a PDF without its text is no export.
-    if (!registry.hasFaces())
-        throw std::runtime_error("no usable font: no shipped font was found in " +
-                                 (text::dataDirectory() / "fonts").string() +
-                                 " and the publication embeds none");
+    // 1. The layout with the shipped fonts and the publication's own; each family the text asks
+    //    for that no face provides is named once with the family set in its place.
     text::TypesetOptions typeset;
     if (epoch)
         typeset.now = [when = *epoch] { return std::chrono::system_clock::time_point(when); };
-    text::TypesetEngine engine(registry, typeset);
-    const text::HyphenationLoadResult hyphenation = engine.prepare(publication).get();
-    for (const std::string& error : hyphenation.errors)
-        err << "warning: " << error << "\n";
-    const text::LayoutResult layout = engine.layout(publication);
+    const std::unique_ptr<Typesetting> typesetting =
+        startTypesetting(publication, read.assets, err, std::move(typeset));
+    const text::HbFontRegistry& registry = typesetting->registry;
+    reportSubstitutedFonts(publication, registry, err);
+    const text::LayoutResult layout = typesetting->engine.layout(publication);
 
     // 2. The PDF, with warnings and, for long exports, progress as it goes.
     const output::AssetLookup assets =
@@ -350,33 +273,19 @@ int exportPublication(const Arguments& args, std::ostream& err) {
         output::exportPdf(publication, layout, registry, assets, options);
 
     // 3. The file, replaced in one step.
-    try {
-        host::replaceFileAtomically(args.output, pdf.bytes);
-    } catch (const host::AtomicWriteError& e) {
-        throw std::runtime_error("cannot write " + args.output + ": " + e.what());
-    }
-    return 0;
+    writeOutputFile(args.output, pdf.bytes);
+    return kExitSuccess;
 }
 
 } // namespace
 
 int runExport(int argc, const char* const* args, std::ostream& out, std::ostream& err) {
-    Arguments parsed;
-    try {
-        parsed = parseArguments(argc, args);
-        if (parsed.help) {
-            out << kUsage;
-            return 0;
-        }
-        return exportPublication(parsed, err);
-    } catch (const UsageError& e) {
-        err << "pagora export: " << e.what() << "\n";
-        if (!parsed.help && parsed.input.empty()) err << kUsage;
-        return 2;
-    } catch (const std::exception& e) {
-        err << "pagora export: " << e.what() << "\n";
-        return 1;
-    }
+    return runCommand("export", kUsage, kOptions, argc, args, out, err,
+                      [&err](const CommandLine& line) -> CommandWork {
+                          return [args = parseArguments(line), &err] {
+                              return exportPublication(args, err);
+                          };
+                      });
 }
 
 } // namespace pagora::app

@@ -1,210 +1,73 @@
-// Entry point of the desktop program and of its command-line tool.
+// Entry point of `pagora`: the command-line tool, and the launcher of the window. The commands run
+// in this process, which links no interface library, so a command starts in milliseconds; without
+// a command the window program ("pagora-window" beside this program, or in
+// ../libexec/pagora when installed) replaces this process with the same arguments.
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <system_error>
+#include <utility>
 
-// Ahead of every Qt header: Qt defines `emit` as a macro, and the editor has a method of that name.
+#include <unistd.h>
+
+#include "app/ConvertCommand.h"
 #include "app/ExportCommand.h"
+#include "app/InfoCommand.h"
 #include "app/InspectCommand.h"
-#include "core/Bootstrap.h"
-#include "core/EngineServices.h"
-#include "core/KeyValueStore.h"
-#include "ui/MainWindow.h"
-#include "ui/QtScheduler.h"
-#ifdef PAGORA_HAVE_HOST
-#include "host/DesktopPlatform.h"
-#include "host/Host.h"
-#include "host/HostDialogs.h"
-#include "host/InstanceChannel.h"
-#include "host/QSettingsStore.h"
-#endif
-
-#include <QApplication>
-#include <QFileDialog>
-#include <QLocale>
-#include <QPalette>
-#include <QPointer>
-#include <QTimer>
+#include "app/NewCommand.h"
+#include "app/WindowArguments.h"
+#include "text/DataDirectory.h"
 
 namespace {
 
 constexpr std::string_view kUsage =
     "usage: pagora [--version] [--help] [FILE...]\n"
-    "       pagora inspect FILE\n"
+    "       pagora new [OPTIONS] OUT.pdtp\n"
+    "       pagora convert IN OUT.pdtp\n"
+    "       pagora info [--json] IN\n"
     "       pagora export [OPTIONS] IN OUT.pdf\n"
+    "       pagora inspect FILE\n"
     "\n"
     "Without a command the window opens; FILE... are publications to open in it.\n"
+    "new:     a new blank publication, with the locale's paper and units\n"
+    "convert: a .pdtp or a bare document.json saved as a publication file\n"
+    "info:    pages, masters, overset text, fonts used and substituted, repairs made on opening\n"
+    "export:  a publication as a print-ready PDF\n"
+    "inspect: the inner structure of a Publisher file, as JSON\n"
+    "Each command explains its options with --help.\n"
     "Developer options: --screenshot PATH saves an image of the window once it has started,\n"
     "prints the window title and quits.\n";
 
-struct WindowArguments {
-    std::vector<std::string> files;
-    std::optional<std::string> screenshot;
-};
-
-// Reads the arguments of the window program; nothing after a usage error (already reported).
-std::optional<WindowArguments> parseWindowArguments(int argc, char** argv) {
-    WindowArguments parsed;
-    bool onlyFiles = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (onlyFiles || arg.empty() || arg[0] != '-') {
-            parsed.files.emplace_back(arg);
-        } else if (arg == "--") {
-            onlyFiles = true;
-        } else if (arg == "--screenshot" && i + 1 < argc) {
-            parsed.screenshot = argv[++i];
-        } else {
-            std::cerr << "pagora: unknown option " << arg << "\n" << kUsage;
-            return std::nullopt;
-        }
-    }
-    return parsed;
-}
-
-#ifdef PAGORA_HAVE_HOST
-// The system file dialogs the host shows, modal to the main window.
-class FileDialogs : public pagora::host::HostDialogs {
-public:
-    void setParent(QWidget* parent) { parent_ = parent; }
-
-    std::vector<std::string> pickOpenFiles(const std::optional<std::string>& title,
-                                           const std::vector<pagora::core::FileFilter>& filters,
-                                           bool multiple) override {
-        const QString caption = title ? QString::fromStdString(*title) : QString();
-        std::vector<std::string> paths;
-        if (multiple) {
-            for (const QString& path :
-                 QFileDialog::getOpenFileNames(parent_, caption, QString(), filterText(filters))) {
-                paths.push_back(path.toStdString());
-            }
-        } else {
-            const QString path =
-                QFileDialog::getOpenFileName(parent_, caption, QString(), filterText(filters));
-            if (!path.isEmpty()) paths.push_back(path.toStdString());
-        }
-        return paths;
-    }
-
-    std::optional<std::string>
-    pickSaveFile(const std::string& suggestedName,
-                 const std::vector<pagora::core::FileFilter>& filters) override {
-        const QString path = QFileDialog::getSaveFileName(
-            parent_, QString(), QString::fromStdString(suggestedName), filterText(filters));
-        if (path.isEmpty()) return std::nullopt;
-        return path.toStdString();
-    }
-
-private:
-    // "Name (*.a *.b);;Other (*)": Qt's filter list form.
-    static QString filterText(const std::vector<pagora::core::FileFilter>& filters) {
-        QStringList entries;
-        for (const auto& filter : filters) {
-            QStringList patterns;
-            for (const std::string& extension : filter.extensions) {
-                patterns << (extension == "*"
-                                 ? QStringLiteral("*")
-                                 : QStringLiteral("*.") + QString::fromStdString(extension));
-            }
-            entries << QString::fromStdString(filter.name) + " (" + patterns.join(' ') + ")";
-        }
-        return entries.join(QStringLiteral(";;"));
-    }
-
-    QPointer<QWidget> parent_;
-};
-#endif
-
-// The desktop prefers a dark appearance when its window colour is dark (Qt 6.4 has no direct
-// query for the colour scheme).
-bool systemPrefersDark() {
-    return QApplication::palette().color(QPalette::Window).lightness() < 128;
-}
-
-int runWindow(int argc, char** argv, const WindowArguments& args) {
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Pagora DTP"));
-    QApplication::setOrganizationName(QStringLiteral("Pagora"));
-    QApplication::setApplicationVersion(QStringLiteral(PAGORA_VERSION));
-
-    pagora::ui::QtScheduler scheduler;
-    pagora::core::BootOptions options;
-    options.systemPrefersDark = systemPrefersDark;
-    options.systemLocale = QLocale::system().bcp47Name().toStdString();
-    options.engine = [](pagora::text::HbFontRegistry& registry) {
-        return std::make_shared<pagora::core::EngineServices>(registry);
-    };
-
-#ifdef PAGORA_HAVE_HOST
-    // A running instance takes the files and this launch ends.
-    if (!args.files.empty() && !args.screenshot &&
-        pagora::host::InstanceChannel::sendToRunning(
-            pagora::host::InstanceChannel::defaultServerName(), args.files)) {
-        return 0;
-    }
-    auto dialogs = std::make_shared<FileDialogs>();
-    pagora::host::HostOptions hostOptions;
-    hostOptions.startupFiles = args.files;
-    hostOptions.dialogs = dialogs;
-    pagora::host::Host host(std::move(hostOptions));
-    if (!args.screenshot) host.listenForLaterLaunches();
-    auto platform = std::make_shared<pagora::host::DesktopPlatform>(host);
-    options.desktopPlatform = [platform] { return platform; };
-    pagora::host::QSettingsStore store;
-#else
-    // Without the desktop host settings last for this run only and files cannot be opened.
-    pagora::core::MemoryKeyValueStore store;
-#endif
-
-    pagora::core::Bootstrapper boot(
-        scheduler, store, pagora::core::Messages::fromFolder(pagora::core::defaultMessagesFolder()),
-        std::move(options));
-
-    pagora::ui::MainWindow window(boot.context());
-#ifdef PAGORA_HAVE_HOST
-    dialogs->setParent(&window);
-    platform->attachWindow({[&window](const std::string& title) {
-                                window.setWindowTitle(QString::fromStdString(title));
-                            },
-                            [&window] { window.close(); }});
-#endif
-    window.show();
-    boot.start([&](pagora::core::AppContext& ctx) {
-        window.bootFinished();
-        if (!ctx.session) return;
-        ctx.session->refreshRecent();
-        // Files handed over at start, then any that later launches hand over.
-        ctx.session->openStartupFiles(ctx.platform->takeStartupFiles());
-        ctx.platform->onOpenFilesRequested([&ctx] {
-            for (const std::string& path : ctx.platform->takeStartupFiles()) {
-                ctx.session->openPath(path, pagora::core::SkipConfirm::No);
-            }
-        });
-        if (args.screenshot) {
-            // Long enough for start-up files to open and the window to settle.
-            QTimer::singleShot(1500, &window, [&window, path = *args.screenshot] {
-                std::cout << "title: " << window.windowTitle().toStdString() << std::endl;
-                const bool saved = window.grab().save(QString::fromStdString(path));
-                if (!saved) std::cerr << "pagora: could not write " << path << "\n";
-                QApplication::exit(saved ? 0 : 1);
-            });
-        }
-    });
-    return QApplication::exec();
+// Replaces this process with the window program; returns only when that fails.
+int startWindow(char** argv) {
+    const std::filesystem::path here = pagora::text::executableDirectory();
+    std::error_code error;
+    std::filesystem::path program = here / "pagora-window";
+    if (!std::filesystem::exists(program, error))
+        program = (here / ".." / "libexec" / "pagora" / "pagora-window").lexically_normal();
+    ::execv(program.c_str(), argv);
+    std::cerr << "pagora: cannot start the window (" << program.string()
+              << "): " << std::strerror(errno) << "\n";
+    return 1;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::string_view(argv[1]) == "inspect") {
-        return pagora::app::runInspect(argc - 2, argv + 2, std::cout, std::cerr);
-    }
-    if (argc > 1 && std::string_view(argv[1]) == "export") {
-        return pagora::app::runExport(argc - 2, argv + 2, std::cout, std::cerr);
+    using Command = int (*)(int, const char* const*, std::ostream&, std::ostream&);
+    static constexpr std::pair<std::string_view, Command> kCommands[] = {
+        {"new", pagora::app::runNew},         {"convert", pagora::app::runConvert},
+        {"info", pagora::app::runInfo},       {"export", pagora::app::runExport},
+        {"inspect", pagora::app::runInspect},
+    };
+    if (argc > 1) {
+        for (const auto& [name, run] : kCommands) {
+            if (name == argv[1]) return run(argc - 2, argv + 2, std::cout, std::cerr);
+        }
     }
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
@@ -218,7 +81,6 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    const std::optional<WindowArguments> args = parseWindowArguments(argc, argv);
-    if (!args) return 2;
-    return runWindow(argc, argv, *args);
+    if (!pagora::app::parseWindowArguments(argc, argv, std::cerr)) return 2;
+    return startWindow(argv);
 }

@@ -7,12 +7,15 @@
 #include <QFile>
 #include <QStandardPaths>
 
-#include "host/AtomicFile.h"
+#include "core/AtomicFile.h"
 #include "host/InstanceChannel.h"
 #include "host/UriComponent.h"
 #include "host/UrlRules.h"
 
 namespace pagora::host {
+
+using core::AtomicWriteError;
+using core::replaceFileAtomically;
 
 struct Host::Subscribers {
     int next = 1;

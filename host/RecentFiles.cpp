@@ -5,11 +5,14 @@
 #include <iterator>
 #include <system_error>
 
-#include "host/AtomicFile.h"
+#include "core/AtomicFile.h"
 #include "host/FileGrants.h"
 #include "model/Json.h"
 
 namespace pagora::host {
+
+using core::AtomicWriteError;
+using core::replaceFileAtomically;
 
 RecentFiles::RecentFiles(std::filesystem::path file) : file_(std::move(file)) {}
 

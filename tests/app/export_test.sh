@@ -1,12 +1,14 @@
 #!/bin/bash
 # `pagora export` end to end.
-# Usage: export_test.sh PAGORA DATA_DIR (badArgs|pdf)
+# Usage: export_test.sh PAGORA DATA_DIR (badArgs|pdf|substitutedFonts)
 #   badArgs: usage errors and unreadable input end with a message and a non-zero status, and
 #            leave no output file behind.
 #   pdf:     data/export-sample.json (three A5 pages, facing, a link on page 1) exported as pages,
 #            with bleed and crop marks, and as a booklet; each file passes qpdf --check without
 #            warnings and gives its text back through pdftotext; with SOURCE_DATE_EPOCH two
 #            exports are byte-identical and record that date.
+#   substitutedFonts: data/info-sample.json asks for "Missing Sans", which no face provides; the
+#            export names it once, with the family used instead, and says nothing of Noto Serif.
 set -uo pipefail
 pagora="$1"
 data="$2"
@@ -103,6 +105,15 @@ pdf)
     SOURCE_DATE_EPOCH=1700000000 "$pagora" export "$sample" "$work/one.pdf" || fail "overwrite"
     cmp -s "$work/one.pdf" "$work/two.pdf" || fail "overwritten export differs"
     ls -A "$work" | grep -q pagora- && fail "a temporary file was left behind"
+    ;;
+substitutedFonts)
+    "$pagora" export "$data/info-sample.json" "$work/info.pdf" 2>"$work/info.err" ||
+        fail "export failed: $(cat "$work/info.err")"
+    notice='warning: font “Missing Sans” is not available; using “Noto Sans”'
+    [ "$(grep -cxF "$notice" "$work/info.err")" -eq 1 ] ||
+        fail "expected the notice once: $(cat "$work/info.err")"
+    grep -q "Noto Serif" "$work/info.err" && fail "an available family was reported"
+    pdffonts "$work/info.pdf" | grep -q "NotoSans-Regular" || fail "Noto Sans not used in the PDF"
     ;;
 *)
     fail "unknown mode $mode"

@@ -8,14 +8,23 @@
 
 #include <sys/resource.h>
 
-#include "host/AtomicFile.h"
-#include "tests/host/HostTestSupport.h"
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
 
-namespace pagora::host {
+#include "core/AtomicFile.h"
+
+namespace pagora::core {
 namespace {
 
-using test::readText;
-using test::writeText;
+void writeText(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string readText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 std::span<const std::uint8_t> bytesOf(const std::string& text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -29,10 +38,18 @@ std::size_t entriesIn(const std::filesystem::path& directory) {
 class AtomicFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::application();
-        root = std::filesystem::path(dir.path().toStdString());
+        root = std::filesystem::temp_directory_path() /
+               ("pagora-atomic-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root);
     }
-    QTemporaryDir dir;
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::permissions(root, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+        std::filesystem::remove_all(root, ignored);
+    }
     std::filesystem::path root;
 };
 
@@ -84,7 +101,7 @@ TEST_F(AtomicFile, APlantedLinkUnderTheTemporaryNameIsNotFollowed) {
     const auto target = root / "print.pdf";
     writeText(victim, "precious");
     writeText(target, "old");
-    const std::string pid = std::to_string(QCoreApplication::applicationPid());
+    const std::string pid = std::to_string(::getpid());
     for (int counter = 1; counter <= 2000; ++counter) {
         std::filesystem::create_symlink(
             victim, root / (".print.pdf." + pid + "-" + std::to_string(counter) + ".pagora-tmp"));
@@ -107,4 +124,4 @@ TEST_F(AtomicFile, AMissingFolderFailsWithoutCreatingAnything) {
 }
 
 } // namespace
-} // namespace pagora::host
+} // namespace pagora::core

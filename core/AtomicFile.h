@@ -6,7 +6,7 @@
 #include <span>
 #include <stdexcept>
 
-namespace pagora::host {
+namespace pagora::core {
 
 // A replacement that failed; the message is the operating system's error text.
 class AtomicWriteError : public std::runtime_error {
@@ -23,4 +23,4 @@ public:
 void replaceFileAtomically(const std::filesystem::path& target,
                            std::span<const std::uint8_t> bytes);
 
-} // namespace pagora::host
+} // namespace pagora::core

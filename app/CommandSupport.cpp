@@ -1,0 +1,195 @@
+#include "app/CommandSupport.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+
+#include "core/AtomicFile.h"
+#include "core/Bootstrap.h"
+#include "core/DocumentSession.h"
+#include "core/SystemLocale.h"
+#include "model/Json.h"
+#include "text/DataDirectory.h"
+
+namespace pagora::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Inputs larger than this are not read: it is the limit the publication reader applies to the
+// uncompressed document.
+constexpr std::uintmax_t kMaxInputBytes = core::kMaxUncompressedBytes;
+
+bool isZip(std::span<const std::uint8_t> bytes) {
+    return bytes.size() >= 4 && bytes[0] == 'P' && bytes[1] == 'K';
+}
+
+} // namespace
+
+bool CommandLine::has(std::string_view name) const {
+    return std::any_of(options.begin(), options.end(),
+                       [name](const auto& option) { return option.first == name; });
+}
+
+std::optional<std::string> CommandLine::value(std::string_view name) const {
+    for (auto it = options.rbegin(); it != options.rend(); ++it) {
+        if (it->first == name) return it->second;
+    }
+    return std::nullopt;
+}
+
+CommandLine splitArguments(int argc, const char* const* args,
+                           std::span<const CommandOption> options) {
+    CommandLine parsed;
+    bool onlyPositional = false;
+    for (int i = 0; i < argc; ++i) {
+        std::string arg = args[i];
+        if (onlyPositional || arg.empty() || arg[0] != '-' || arg == "-") {
+            parsed.positional.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            onlyPositional = true;
+            continue;
+        }
+        if (arg == "-h" || arg == "--help") {
+            parsed.help = true;
+            continue;
+        }
+        std::optional<std::string> inlineValue;
+        if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
+            inlineValue = arg.substr(eq + 1);
+            arg.resize(eq);
+        }
+        const auto known = std::find_if(options.begin(), options.end(),
+                                        [&arg](const CommandOption& o) { return o.name == arg; });
+        if (known == options.end()) throw UsageError("unknown option " + arg);
+        if (known->value == OptionValue::None) {
+            if (inlineValue) throw UsageError(arg + " takes no value");
+            parsed.options.emplace_back(arg, std::string());
+        } else if (inlineValue) {
+            parsed.options.emplace_back(arg, *inlineValue);
+        } else {
+            if (i + 1 >= argc) throw UsageError(arg + " needs a value");
+            parsed.options.emplace_back(arg, args[++i]);
+        }
+    }
+    return parsed;
+}
+
+int runCommand(std::string_view name, std::string_view usage,
+               std::span<const CommandOption> options, int argc, const char* const* args,
+               std::ostream& out, std::ostream& err,
+               const std::function<CommandWork(const CommandLine&)>& prepare) {
+    CommandWork work;
+    try {
+        const CommandLine line = splitArguments(argc, args, options);
+        if (line.help) {
+            out << usage;
+            return kExitSuccess;
+        }
+        work = prepare(line);
+    } catch (const UsageError& e) {
+        err << "pagora " << name << ": " << e.what() << "\n" << usage;
+        return kExitUsage;
+    } catch (const std::exception& e) {
+        err << "pagora " << name << ": " << e.what() << "\n";
+        return kExitFailure;
+    }
+    try {
+        return work();
+    } catch (const UsageError& e) {
+        err << "pagora " << name << ": " << e.what() << "\n";
+        return kExitUsage;
+    } catch (const std::exception& e) {
+        err << "pagora " << name << ": " << e.what() << "\n";
+        return kExitFailure;
+    }
+}
+
+bool hasPublicationExtension(std::string_view path) {
+    constexpr std::string_view kSuffix = ".pdtp";
+    if (path.size() <= kSuffix.size()) return false;
+    return std::equal(
+        kSuffix.begin(), kSuffix.end(), path.end() - kSuffix.size(),
+        [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+bool isSameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return fs::exists(a, ec) && fs::exists(b, ec) && fs::equivalent(a, b, ec);
+}
+
+std::string systemLocale() {
+    return core::systemLocaleTag();
+}
+
+std::vector<std::uint8_t> readInputFile(const std::string& path) {
+    std::error_code ec;
+    if (!fs::exists(path, ec)) throw InputError("cannot read " + path + ": no such file");
+    if (!fs::is_regular_file(path, ec)) throw InputError("cannot read " + path + ": not a file");
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec) throw InputError("cannot read " + path + ": " + ec.message());
+    if (size > kMaxInputBytes) throw InputError(path + " is too large to be a publication");
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)))
+        throw InputError("cannot read " + path);
+    return bytes;
+}
+
+core::PublicationReadResult openInputFile(const std::string& path) {
+    // 1. The bytes, bounded by the reader's limit.
+    // 2. A ZIP container is a publication file; anything else is read as a document.json.
+    const std::vector<std::uint8_t> bytes = readInputFile(path);
+    try {
+        if (isZip(bytes)) return core::readPublicationFile(bytes);
+        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        core::NormalizedPublication normalized = core::normalizePublication(model::parseJson(text));
+        core::PublicationReadResult result;
+        result.publication = std::move(normalized.publication);
+        result.warnings = std::move(normalized.warnings);
+        return result;
+    } catch (const model::JsonParseError& e) {
+        throw InputError(path + " is neither a publication file nor a document.json (" + e.what() +
+                         ")");
+    } catch (const std::exception& e) {
+        throw InputError("could not open " + path + ": " + e.what());
+    }
+}
+
+std::unique_ptr<Typesetting> startTypesetting(const model::Publication& publication,
+                                              const core::AssetStore& assets, std::ostream& err,
+                                              text::TypesetOptions options) {
+    // 1. The shipped fonts (from the face index), then the publication's own; no face at all
+    //    fails.
+    // 2. Hyphenation for every language of the publication, loaded before the first layout.
+    auto typesetting = std::make_unique<Typesetting>(std::move(options));
+    const text::BundledLoadResult fonts = text::loadShippedFaces(typesetting->registry);
+    for (const text::BundledLoadFailure& failure : fonts.failed)
+        err << "warning: shipped font " << failure.file << " is not available (" << failure.error
+            << ")\n";
+    core::registerEmbeddedFonts(publication, assets, typesetting->registry);
+    // Without a single face nothing can be set: a PDF without its text is no export.
+    if (!typesetting->registry.hasFaces())
+        throw std::runtime_error("no usable font: no shipped font was found in " +
+                                 (text::dataDirectory() / "fonts").string() +
+                                 " and the publication embeds none");
+    const text::HyphenationLoadResult hyphenation = typesetting->engine.prepare(publication).get();
+    for (const std::string& error : hyphenation.errors)
+        err << "warning: " << error << "\n";
+    return typesetting;
+}
+
+void writeOutputFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+    try {
+        core::replaceFileAtomically(path, bytes);
+    } catch (const core::AtomicWriteError& e) {
+        throw std::runtime_error("cannot write " + path + ": " + e.what());
+    }
+}
+
+} // namespace pagora::app

@@ -1,0 +1,174 @@
+// The window program: started by `pagora` (app/main.cpp) with the same arguments when no
+// command is given, so the command-line tool never loads the interface libraries.
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// Ahead of every Qt header: Qt defines `emit` as a macro, and the editor has a method of that name.
+#include "app/WindowArguments.h"
+#include "core/Bootstrap.h"
+#include "core/EngineServices.h"
+#include "core/KeyValueStore.h"
+#include "core/SystemLocale.h"
+#include "ui/MainWindow.h"
+#include "ui/QtScheduler.h"
+#ifdef PAGORA_HAVE_HOST
+#include "host/DesktopPlatform.h"
+#include "host/Host.h"
+#include "host/HostDialogs.h"
+#include "host/InstanceChannel.h"
+#include "host/QSettingsStore.h"
+#endif
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QPalette>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+#ifdef PAGORA_HAVE_HOST
+// The system file dialogs the host shows, modal to the main window.
+class FileDialogs : public pagora::host::HostDialogs {
+public:
+    void setParent(QWidget* parent) { parent_ = parent; }
+
+    std::vector<std::string> pickOpenFiles(const std::optional<std::string>& title,
+                                           const std::vector<pagora::core::FileFilter>& filters,
+                                           bool multiple) override {
+        const QString caption = title ? QString::fromStdString(*title) : QString();
+        std::vector<std::string> paths;
+        if (multiple) {
+            for (const QString& path :
+                 QFileDialog::getOpenFileNames(parent_, caption, QString(), filterText(filters))) {
+                paths.push_back(path.toStdString());
+            }
+        } else {
+            const QString path =
+                QFileDialog::getOpenFileName(parent_, caption, QString(), filterText(filters));
+            if (!path.isEmpty()) paths.push_back(path.toStdString());
+        }
+        return paths;
+    }
+
+    std::optional<std::string>
+    pickSaveFile(const std::string& suggestedName,
+                 const std::vector<pagora::core::FileFilter>& filters) override {
+        const QString path = QFileDialog::getSaveFileName(
+            parent_, QString(), QString::fromStdString(suggestedName), filterText(filters));
+        if (path.isEmpty()) return std::nullopt;
+        return path.toStdString();
+    }
+
+private:
+    // "Name (*.a *.b);;Other (*)": Qt's filter list form.
+    static QString filterText(const std::vector<pagora::core::FileFilter>& filters) {
+        QStringList entries;
+        for (const auto& filter : filters) {
+            QStringList patterns;
+            for (const std::string& extension : filter.extensions) {
+                patterns << (extension == "*"
+                                 ? QStringLiteral("*")
+                                 : QStringLiteral("*.") + QString::fromStdString(extension));
+            }
+            entries << QString::fromStdString(filter.name) + " (" + patterns.join(' ') + ")";
+        }
+        return entries.join(QStringLiteral(";;"));
+    }
+
+    QPointer<QWidget> parent_;
+};
+#endif
+
+// The desktop prefers a dark appearance when its window colour is dark (Qt 6.4 has no direct
+// query for the colour scheme).
+bool systemPrefersDark() {
+    return QApplication::palette().color(QPalette::Window).lightness() < 128;
+}
+
+int runWindow(int argc, char** argv, const pagora::app::WindowArguments& args) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Pagora DTP"));
+    QApplication::setOrganizationName(QStringLiteral("Pagora"));
+    QApplication::setApplicationVersion(QStringLiteral(PAGORA_VERSION));
+
+    pagora::ui::QtScheduler scheduler;
+    pagora::core::BootOptions options;
+    options.systemPrefersDark = systemPrefersDark;
+    options.systemLocale = pagora::core::systemLocaleTag();
+    options.engine = [](pagora::text::HbFontRegistry& registry) {
+        return std::make_shared<pagora::core::EngineServices>(registry);
+    };
+
+#ifdef PAGORA_HAVE_HOST
+    // A running instance takes the files and this launch ends.
+    if (!args.files.empty() && !args.screenshot &&
+        pagora::host::InstanceChannel::sendToRunning(
+            pagora::host::InstanceChannel::defaultServerName(), args.files)) {
+        return 0;
+    }
+    auto dialogs = std::make_shared<FileDialogs>();
+    pagora::host::HostOptions hostOptions;
+    hostOptions.startupFiles = args.files;
+    hostOptions.dialogs = dialogs;
+    pagora::host::Host host(std::move(hostOptions));
+    if (!args.screenshot) host.listenForLaterLaunches();
+    auto platform = std::make_shared<pagora::host::DesktopPlatform>(host);
+    options.desktopPlatform = [platform] { return platform; };
+    pagora::host::QSettingsStore store;
+#else
+    // Without the desktop host settings last for this run only and files cannot be opened.
+    pagora::core::MemoryKeyValueStore store;
+#endif
+
+    pagora::core::Bootstrapper boot(
+        scheduler, store, pagora::core::Messages::fromFolder(pagora::core::defaultMessagesFolder()),
+        std::move(options));
+
+    pagora::ui::MainWindow window(boot.context());
+#ifdef PAGORA_HAVE_HOST
+    dialogs->setParent(&window);
+    platform->attachWindow({[&window](const std::string& title) {
+                                window.setWindowTitle(QString::fromStdString(title));
+                            },
+                            [&window] { window.close(); }});
+#endif
+    window.show();
+    boot.start([&](pagora::core::AppContext& ctx) {
+        window.bootFinished();
+        if (!ctx.session) return;
+        ctx.session->refreshRecent();
+        // Files handed over at start, then any that later launches hand over.
+        ctx.session->openStartupFiles(ctx.platform->takeStartupFiles());
+        ctx.platform->onOpenFilesRequested([&ctx] {
+            for (const std::string& path : ctx.platform->takeStartupFiles()) {
+                ctx.session->openPath(path, pagora::core::SkipConfirm::No);
+            }
+        });
+        if (args.screenshot) {
+            // Long enough for start-up files to open and the window to settle.
+            QTimer::singleShot(1500, &window, [&window, path = *args.screenshot] {
+                std::cout << "title: " << window.windowTitle().toStdString() << std::endl;
+                const bool saved = window.grab().save(QString::fromStdString(path));
+                if (!saved) std::cerr << "pagora: could not write " << path << "\n";
+                QApplication::exit(saved ? 0 : 1);
+            });
+        }
+    });
+    return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::optional<pagora::app::WindowArguments> args =
+        pagora::app::parseWindowArguments(argc, argv, std::cerr);
+    if (!args) return 2;
+    return runWindow(argc, argv, *args);
+}
