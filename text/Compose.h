@@ -154,6 +154,7 @@ public:
     std::size_t size() const { return plans_.size(); }
     std::size_t hits() const { return plans_.hits(); }
     std::size_t misses() const { return plans_.misses(); }
+    const GenerationCache<Plan>& entries() const { return plans_; }
 
 private:
     GenerationCache<Plan> plans_;

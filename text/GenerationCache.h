@@ -67,6 +67,12 @@ public:
     std::size_t misses() const { return misses_; }
     std::uint64_t generation() const { return generation_; }
 
+    // Calls visit(key, value) for every entry, in no particular order (for memory accounting).
+    template <class Visit> void forEach(Visit&& visit) const {
+        for (const auto& [key, entry] : entries_)
+            visit(key, entry.value);
+    }
+
 private:
     struct Entry {
         Value value;

@@ -77,6 +77,7 @@ public:
     std::size_t size() const { return contents_.size(); }
     std::size_t hits() const { return contents_.hits(); }
     std::size_t misses() const { return contents_.misses() + uncached_; }
+    const GenerationCache<std::shared_ptr<const LineContent>>& entries() const { return contents_; }
 
 private:
     GenerationCache<std::shared_ptr<const LineContent>> contents_;
