@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -56,6 +57,14 @@ inline std::size_t of(const std::vector<bool>& v) {
 
 template <class C> std::size_t of(const std::basic_string<C>& s) {
     return s.capacity() * sizeof(C) > 15 ? usable(s.data()) : 0;
+}
+
+// What a cache key holds on the heap: a string's buffer; nothing for a fixed-size key record.
+template <class K> std::size_t keyHeap(const K& key) {
+    if constexpr (std::is_same_v<K, std::string>)
+        return of(key);
+    else
+        return 0;
 }
 
 // A node-based hash map's buckets and nodes (value type V), without what the values hold.
@@ -135,7 +144,7 @@ inline CacheMemory measureCaches(const text::FlowCaches& caches) {
     // Composer plans.
     caches.compose.entries().forEach([&](const auto& key, const ComposePlanCache::Plan& plan) {
         ++out.plans;
-        k["compose: keys"] += static_cast<double>(m::of(key));
+        k["compose: keys"] += static_cast<double>(m::keyHeap(key));
         std::size_t bytes = m::block(sizeof(key) + sizeof(plan) + 3 * sizeof(void*)) +
                             m::shared<std::optional<ComposerResult>>();
         if (*plan) bytes += m::of(**plan);
@@ -146,10 +155,10 @@ inline CacheMemory measureCaches(const text::FlowCaches& caches) {
     caches.content.entries().forEach(
         [&](const auto& key, const std::shared_ptr<const LineContent>& c) {
             ++out.contents;
-            k["content: keys"] += static_cast<double>(m::of(key));
+            k["content: keys"] += static_cast<double>(m::keyHeap(key));
             std::size_t glyphs = 0;
             for (const LinePiece& piece : c->pieces)
-                glyphs += m::of(piece.glyphs);
+                glyphs += m::of(piece.reshaped) + m::of(piece.hyphen);
             k["content: piece glyphs"] += static_cast<double>(glyphs);
             k["content: records, pieces"] +=
                 static_cast<double>(m::block(sizeof(key) + sizeof(c) + 3 * sizeof(void*)) +
@@ -159,7 +168,7 @@ inline CacheMemory measureCaches(const text::FlowCaches& caches) {
     // Assembled lines: what the layout result shows, shared with it.
     caches.lines.forEach([&](const auto& key, const std::shared_ptr<const LineLayout>& line) {
         ++out.lines;
-        k["lines: keys"] += static_cast<double>(m::of(key));
+        k["lines: keys"] += static_cast<double>(m::keyHeap(key));
         k["lines: records"] += static_cast<double>(
             m::block(sizeof(key) + sizeof(line) + 3 * sizeof(void*)) + m::shared<LineLayout>());
         std::size_t glyphs = 0, runRest = m::of(line->runs);

@@ -104,7 +104,7 @@ std::vector<Piece> copyPieces(const PreparedParagraph& paragraph, const LineCont
         piece.end = source.end;
         piece.level = source.level;
         piece.kind = source.kind;
-        piece.glyphs = source.glyphs;
+        piece.glyphs = source.glyphs(paragraph);
         piece.width = source.width;
         if (piece.kind == ClusterKind::Tab && piece.end - piece.start > 1) {
             for (int at = piece.start; at < piece.end; ++at) {

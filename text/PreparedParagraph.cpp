@@ -1,6 +1,7 @@
 #include "text/PreparedParagraph.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include <unicode/dcfmtsym.h>
 #include <unicode/locid.h>
@@ -173,8 +174,10 @@ PreparedParagraph prepareParagraph(const HbFontRegistry& registry, const Paragra
     // 5. Drop cap size, then shape every segment; fill advances and prefix sums.
     // 6. Hyphenation positions and break opportunities, without those inside the drop cap.
     // 7. Drop cap record and decimal separator.
+    static std::atomic<std::uint64_t> lastId{0};
     PreparedParagraph p;
     p.key = input.key;
+    p.id = ++lastId;
     p.props = input.props;
     p.baseChar = input.baseChar;
     std::vector<ItemizeRun> runs;

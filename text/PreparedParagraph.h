@@ -51,6 +51,10 @@ struct PreparedMarker {
 
 struct PreparedParagraph {
     std::string key;
+    // Unique to one preparation (copies share it): the line content, plan and line caches key on
+    // it instead of on the long paragraph key, and an id is never given out twice, so an entry
+    // can never be taken for another paragraph's.
+    std::uint64_t id = 0;
     std::u16string text;
     int len = 0;
     model::ParagraphAttributes props;
@@ -90,8 +94,8 @@ struct ParagraphInput {
 // paragraph and character attributes and the field values.
 std::string paragraphKey(const ParagraphInput& input);
 
-// Prepares one paragraph. Never throws on user text; a registry without faces gives a paragraph
-// with levels and graphemes but no segments (the engine is then unavailable).
+// Prepares one paragraph with a new id. Never throws on user text; a registry without faces gives a
+// paragraph with levels and graphemes but no segments (the engine is then unavailable).
 PreparedParagraph prepareParagraph(const HbFontRegistry& registry, const ParagraphInput& input);
 
 // Shapes a list marker: the base face where it has the glyph, else the fallback face (or the base

@@ -252,6 +252,25 @@ bool isSafeCut(const ShapedSegment& segment, int position) {
     return found;
 }
 
+std::optional<GlyphRange> keptGlyphs(const ShapedSegment& segment, int start, int end) {
+    start = std::max(start, segment.start);
+    end = std::min(end, segment.end);
+    if (segment.kind != ClusterKind::Text || start >= end) return GlyphRange{};
+    if (start == segment.start && end == segment.end) return GlyphRange{0, segment.glyphs.size()};
+    if (!isSafeCut(segment, start) || !isSafeCut(segment, end)) return std::nullopt;
+    std::size_t first = segment.glyphs.size(), last = 0, count = 0;
+    for (std::size_t i = 0; i < segment.glyphs.size(); ++i) {
+        const int cluster = segment.glyphs[i].cluster;
+        if (cluster < start || cluster >= end) continue;
+        first = std::min(first, i);
+        last = i + 1;
+        ++count;
+    }
+    if (count == 0) return GlyphRange{};
+    if (last - first != count) return std::nullopt;
+    return GlyphRange{first, last};
+}
+
 std::vector<ShapedGlyph> pieceGlyphs(const HbFontRegistry& registry, const ShapedSegment& segment,
                                      int start, int end, int paragraphLength) {
     start = std::max(start, segment.start);

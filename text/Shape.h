@@ -86,6 +86,18 @@ bool isSafeCut(const ShapedSegment& segment, int position);
 std::vector<ShapedGlyph> pieceGlyphs(const HbFontRegistry& registry, const ShapedSegment& segment,
                                      int start, int end, int paragraphLength);
 
+// A stretch [begin, end) of a segment's glyph list.
+struct GlyphRange {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+// The glyphs pieceGlyphs gives [start, end) of a segment, as a stretch of the segment's own
+// glyphs: an empty stretch for a piece without glyphs, and none when the piece must be reshaped
+// or its glyphs do not lie side by side. Lets a line refer to the shaped glyphs instead of
+// copying them.
+std::optional<GlyphRange> keptGlyphs(const ShapedSegment& segment, int start, int end);
+
 // The hyphen shown after a segment's text at a line end: U+2010 when the segment's face has it,
 // else U+002D, shaped with the segment's properties but without tracking, neither at the start
 // nor at the end of text. Its clusters are -1.

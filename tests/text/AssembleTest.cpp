@@ -325,7 +325,7 @@ TEST(Assemble, HyphenEndsFlushAndJustificationLeavesTheContentAlone) {
     EXPECT_EQ(advances(line), (std::vector<double>{8, 8, 5, 6}));
     EXPECT_DOUBLE_EQ(line.runs[0].glyphs.back().x + 6, 27);
     ASSERT_EQ(content.pieces.size(), before.pieces.size());
-    EXPECT_EQ(content.pieces[0].glyphs, before.pieces[0].glyphs);
+    EXPECT_EQ(content.pieces[0].glyphs(p), before.pieces[0].glyphs(p));
 }
 
 TEST(Assemble, TabsAlignChunksAtStartEndCentreAndDecimalStops) {
