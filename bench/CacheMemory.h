@@ -100,35 +100,35 @@ inline CacheMemory measureCaches(const text::FlowCaches& caches) {
 
     // Prepared paragraphs: the paragraph key (cache key and the copy the paragraph holds), text
     // and per-unit arrays, shaped segments and their glyphs, break opportunities.
-    caches.prepared.forEach([&](const auto& key,
-                                const std::shared_ptr<const PreparedParagraph>& pp) {
-        k["prepared: keys"] += static_cast<double>(m::of(key) + m::of(pp->key));
-        k["prepared: map nodes"] +=
-            static_cast<double>(m::block(sizeof(key) + sizeof(pp) + 3 * sizeof(void*)));
-        const PreparedParagraph& p = *pp;
-        ++out.preparedParagraphs;
-        k["prepared: records"] +=
-            static_cast<double>(m::shared<PreparedParagraph>() + m::of(p.props) +
-                                m::of(p.baseChar) + m::of(p.decimalSep));
-        k["prepared: text, levels, graphemes"] +=
-            static_cast<double>(m::of(p.text) + m::of(p.levels) + m::of(p.graphemes));
-        k["prepared: advances, prefix sums"] += static_cast<double>(m::of(p.adv) + m::of(p.prefix));
-        k["prepared: break opportunities"] += static_cast<double>(m::of(p.breaks));
-        std::size_t glyphs = 0, codePoints = 0, segmentRest = m::of(p.segments);
-        for (const ShapedSegment& s : p.segments) {
-            glyphs += m::of(s.glyphs);
-            codePoints += m::of(s.cps) + m::of(s.clusters);
-            segmentRest += m::of(s.fontId) + m::of(s.script) + m::of(s.lang) +
-                           s.features.size() * m::block(64) + (s.link ? m::of(*s.link) : 0);
-        }
-        k["prepared: segment glyphs"] += static_cast<double>(glyphs);
-        k["prepared: segment code points, clusters"] += static_cast<double>(codePoints);
-        k["prepared: segment records"] += static_cast<double>(segmentRest);
-        std::size_t hyphens = m::mapNodes(p.hyphenCache, 40);
-        for (const auto& [segment, glyphsOfHyphen] : p.hyphenCache)
-            hyphens += m::of(glyphsOfHyphen);
-        k["prepared: hyphens, marker"] += static_cast<double>(hyphens);
-    });
+    caches.prepared.forEach(
+        [&](const auto& key, const std::shared_ptr<const PreparedParagraph>& pp) {
+            k["prepared: keys"] += static_cast<double>(m::of(key));
+            k["prepared: map nodes"] +=
+                static_cast<double>(m::block(sizeof(key) + sizeof(pp) + 3 * sizeof(void*)));
+            const PreparedParagraph& p = *pp;
+            ++out.preparedParagraphs;
+            k["prepared: records"] +=
+                static_cast<double>(m::shared<PreparedParagraph>() + m::of(p.props) +
+                                    m::of(p.baseChar) + m::of(p.decimalSep));
+            k["prepared: text, levels, graphemes"] +=
+                static_cast<double>(m::of(p.text) + m::of(p.levels) + m::of(p.graphemes));
+            k["prepared: advances, prefix sums"] += static_cast<double>(m::of(p.prefix));
+            k["prepared: break opportunities"] += static_cast<double>(m::of(p.breaks));
+            std::size_t glyphs = 0, codePoints = 0, segmentRest = m::of(p.segments);
+            for (const ShapedSegment& s : p.segments) {
+                glyphs += m::of(s.glyphs);
+                codePoints += m::of(s.cps) + m::of(s.clusters);
+                segmentRest += m::of(s.fontId) + m::of(s.script) + m::of(s.lang) +
+                               s.features.size() * m::block(64) + (s.link ? m::of(*s.link) : 0);
+            }
+            k["prepared: segment glyphs"] += static_cast<double>(glyphs);
+            k["prepared: segment code points, clusters"] += static_cast<double>(codePoints);
+            k["prepared: segment records"] += static_cast<double>(segmentRest);
+            std::size_t hyphens = m::mapNodes(p.hyphenCache, 40);
+            for (const auto& [segment, glyphsOfHyphen] : p.hyphenCache)
+                hyphens += m::of(glyphsOfHyphen);
+            k["prepared: hyphens, marker"] += static_cast<double>(hyphens);
+        });
 
     // Resolved paragraph attributes.
     caches.resolved.forEach([&](const auto& key, const std::shared_ptr<ResolvedParagraph>& r) {

@@ -331,7 +331,7 @@ LineLayout assembleLine(const HbFontRegistry& registry, const PreparedParagraph&
     // 4. lay the groups out at the tab stops; 5. free space and alignment
     // offset; 6.–8. place the groups and justify; 9. tab gaps and leaders; 10.
     // runs and grapheme boxes of the pieces; 11. drop cap; 12. list marker; 13.
-    // sort; 14. caret stops; 15. decorations.
+    // sort; 14. caret stops; 15. decorations; 16. trim the lists.
     const bool rtl = params.direction == TextFlow::RightToLeft;
     LineLayout line;
     line.para = params.para;
@@ -538,6 +538,7 @@ LineLayout assembleLine(const HbFontRegistry& registry, const PreparedParagraph&
                      [](const GraphemeBox& a, const GraphemeBox& b) { return a.start < b.start; });
 
     // 14.
+    line.carets.reserve(line.graphemes.size() + 1);
     if (line.graphemes.empty()) {
         line.carets.push_back({content.start, rtl ? params.right - v : params.left + v});
     } else {
@@ -576,6 +577,13 @@ LineLayout assembleLine(const HbFontRegistry& registry, const PreparedParagraph&
                                              piece->width, seg.strikeThickness, seg.color});
         }
     }
+    // 16. An assembled line lives as long as the layout shows it: give back what growing the
+    //     lists left unused.
+    line.runs.shrink_to_fit();
+    for (GlyphRun& run : line.runs)
+        run.glyphs.shrink_to_fit();
+    line.graphemes.shrink_to_fit();
+    line.decorations.shrink_to_fit();
     return line;
 }
 

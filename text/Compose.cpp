@@ -265,7 +265,7 @@ ComposedLine ParagraphComposer::nextLine(int start, int lineNumber, double colum
             };
             const int lineClass =
                 std::min(lineNumber, std::max(1, p.dropCap ? p.dropCap->lines : 1));
-            if (cache_ && !p.key.empty()) {
+            if (cache_ && p.keyed) {
                 const ComposePlanCache::Key key{
                     p.id, registry_.version(), columnWidth, lineClass, start, justify};
                 plan_ = cache_->get(key, compose);

@@ -337,11 +337,10 @@ std::shared_ptr<const PreparedParagraph> Flow::prepared(int d, const FieldValues
         rp.keyFields = shown;
     }
     return caches_.prepared.getOrCompute(rp.key, [&] {
-        ParagraphInput input = rp.input;
-        input.marker = marker;
-        input.fields = shown;
-        input.key = rp.key;
-        return std::make_shared<const PreparedParagraph>(prepareParagraph(registry_, input));
+        // rp.input holds the marker and fields of rp.key; the paragraph is cached under that key.
+        PreparedParagraph made = prepareParagraph(registry_, rp.input);
+        made.keyed = true;
+        return std::make_shared<const PreparedParagraph>(std::move(made));
     });
 }
 

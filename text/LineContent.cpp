@@ -147,6 +147,7 @@ LineContent buildLineContent(const HbFontRegistry& registry, const PreparedParag
         content.descent = std::max(content.descent, segment.descent);
         content.lineGap = std::max(content.lineGap, segment.lineGap);
     }
+    content.pieces.shrink_to_fit();
     if (content.ascent == 0 && content.descent == 0) {
         content.ascent = p.nominal.ascent;
         content.descent = p.nominal.descent;
@@ -158,7 +159,7 @@ LineContent buildLineContent(const HbFontRegistry& registry, const PreparedParag
 std::shared_ptr<const LineContent> LineContentCache::get(const HbFontRegistry& registry,
                                                          const PreparedParagraph& paragraph,
                                                          int start, int end, LineHyphen hyphen) {
-    if (paragraph.key.empty()) {
+    if (!paragraph.keyed) {
         ++uncached_;
         return std::make_shared<const LineContent>(
             buildLineContent(registry, paragraph, start, end, hyphen));

@@ -50,7 +50,8 @@ struct PreparedMarker {
 };
 
 struct PreparedParagraph {
-    std::string key;
+    // Prepared under a cache key, so that the line content and plan caches may keep its lines.
+    bool keyed = false;
     // Unique to one preparation (copies share it): the line content, plan and line caches key on
     // it instead of on the long paragraph key, and an id is never given out twice, so an entry
     // can never be taken for another paragraph's.
@@ -63,8 +64,7 @@ struct PreparedParagraph {
     std::vector<std::uint8_t> levels;     // one per code unit
     std::vector<bool> graphemes;          // len + 1 flags
     std::vector<ShapedSegment> segments;  // logical order
-    std::vector<double> adv;              // advance per offset
-    std::vector<double> prefix;           // len + 1 prefix sums of adv
+    std::vector<double> prefix;           // len + 1 prefix sums of the advance at each offset
     std::vector<BreakOpportunity> breaks; // sorted by position; the last is {len, required}
     bool hasTabs = false;
     NominalMetrics nominal;
@@ -77,6 +77,8 @@ struct PreparedParagraph {
 
     // The width of [a, b): two lookups.
     double width(int a, int b) const { return prefix[b] - prefix[a]; }
+    // The advance of the glyphs whose cluster is offset i.
+    double advance(int i) const { return width(i, i + 1); }
 };
 
 // Everything a paragraph's preparation depends on besides the registry.

@@ -191,6 +191,8 @@ ShapedSegment shapeItem(const HbFontRegistry& registry, const Item& item,
             const std::u16string_view own =
                 text.substr(static_cast<std::size_t>(item.start),
                             static_cast<std::size_t>(item.end - item.start));
+            segment.cps.reserve(own.size());
+            segment.clusters.reserve(own.size());
             for (std::size_t i = 0; i < own.size();) {
                 const std::size_t at = i;
                 const char32_t c = nextCodePoint(own, i);
@@ -229,6 +231,10 @@ ShapedSegment shapeItem(const HbFontRegistry& registry, const Item& item,
     segment.strikeThickness = std::max(kMinDecorationThickness, face.strikeoutThickness * perUnit);
     segment.tracking = item.dropCap ? 0 : chars.tracking / 1000.0 * chars.fontSize;
 
+    // Prepared paragraphs keep their segments: no growth slack (surrogate pairs and upper-casing
+    // leave some).
+    segment.cps.shrink_to_fit();
+    segment.clusters.shrink_to_fit();
     if (!segment.cps.empty()) {
         ShapeRequest request = requestFor(registry, segment);
         request.cps = segment.cps;

@@ -103,7 +103,7 @@ public:
         }
         std::sort(specs.begin(), specs.end(),
                   [](const SegmentSpec& a, const SegmentSpec& b) { return a.start < b.start; });
-        p_.adv.assign(p_.text.size(), 0);
+        std::vector<double> adv(p_.text.size(), 0);
         for (const auto& s : specs) {
             ShapedSegment seg = baseSegment(s.start, s.end, s.level);
             seg.kind = kindAt(s.start);
@@ -121,7 +121,7 @@ public:
                     for (char16_t c : *s.field) {
                         seg.cps.push_back(c);
                         seg.glyphs.push_back({9, s.start, s.advance, 0, 0, false});
-                        p_.adv[static_cast<size_t>(s.start)] += s.advance;
+                        adv[static_cast<size_t>(s.start)] += s.advance;
                     }
                 } else {
                     for (int i = s.start; i < s.end; ++i) {
@@ -136,7 +136,7 @@ public:
                                 {static_cast<std::uint32_t>(p_.text[static_cast<size_t>(i)]), i,
                                  s.advance, 0, 0, false});
                         }
-                        p_.adv[static_cast<size_t>(i)] = s.advance;
+                        adv[static_cast<size_t>(i)] = s.advance;
                     }
                 }
                 if (s.level & 1) std::reverse(seg.glyphs.begin(), seg.glyphs.end());
@@ -145,7 +145,7 @@ public:
         }
         p_.prefix.assign(p_.text.size() + 1, 0);
         for (size_t i = 0; i < p_.text.size(); ++i)
-            p_.prefix[i + 1] = p_.prefix[i] + p_.adv[i];
+            p_.prefix[i + 1] = p_.prefix[i] + adv[i];
         return p_;
     }
 
