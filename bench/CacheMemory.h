@@ -178,8 +178,7 @@ inline CacheMemory measureCaches(const text::FlowCaches& caches) {
         }
         k["lines: positioned glyphs"] += static_cast<double>(glyphs);
         k["lines: runs (font id, text)"] += static_cast<double>(runRest);
-        k["lines: grapheme boxes, caret stops"] +=
-            static_cast<double>(m::of(line->graphemes) + m::of(line->carets));
+        k["lines: grapheme boxes"] += static_cast<double>(m::of(line->graphemes));
         k["lines: decorations"] += static_cast<double>(m::of(line->decorations));
     });
     return out;

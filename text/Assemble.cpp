@@ -224,8 +224,11 @@ GlyphRun runOf(const ShapedSegment& seg, const std::vector<ShapedGlyph>& glyphs,
     double pen = x;
     run.glyphs.reserve(glyphs.size());
     for (const ShapedGlyph& glyph : glyphs) {
-        run.glyphs.push_back({glyph.gid, pen + glyph.dx, baseline - glyph.dy - seg.baselineShift,
-                              glyph.ax, clustersHidden ? -1 : glyph.cluster});
+        run.glyphs.push_back({.glyphId = glyph.gid,
+                              .cluster = clustersHidden ? -1 : glyph.cluster,
+                              .x = pen + glyph.dx,
+                              .y = baseline - glyph.dy - seg.baselineShift,
+                              .advance = glyph.ax});
         pen += glyph.ax;
     }
     return run;
@@ -264,7 +267,11 @@ std::optional<GlyphRun> leaderRun(const HbFontRegistry& registry, const ShapedSe
         if (at + a > x2 - m + 1e-6) break;
         double pen = at;
         for (const ShapedGlyph& glyph : shape) {
-            run.glyphs.push_back({glyph.gid, pen + glyph.dx, baseline - glyph.dy, glyph.ax, -1});
+            run.glyphs.push_back({.glyphId = glyph.gid,
+                                  .cluster = -1,
+                                  .x = pen + glyph.dx,
+                                  .y = baseline - glyph.dy,
+                                  .advance = glyph.ax});
             pen += glyph.ax;
         }
         run.text += leader16.substr(0, i);
@@ -298,6 +305,20 @@ std::vector<ShapedGlyph> leaderGlyphs(const HbFontRegistry& registry, const Shap
         // An unknown face id: no leader rather than a failed layout.
         return {};
     }
+}
+
+std::vector<CaretStop> caretStops(const LineLayout& line) {
+    std::vector<CaretStop> stops;
+    if (line.graphemes.empty()) {
+        if (line.startCaretX) stops.push_back({line.start, *line.startCaretX});
+        return stops;
+    }
+    stops.reserve(line.graphemes.size() + 1);
+    for (const GraphemeBox& box : line.graphemes)
+        stops.push_back({box.start, box.rtl ? box.right : box.left});
+    const GraphemeBox& last = line.graphemes.back();
+    stops.push_back({last.end, last.rtl ? last.left : last.right});
+    return stops;
 }
 
 TabSettings tabSettings(const PreparedParagraph& paragraph) {
@@ -538,15 +559,9 @@ LineLayout assembleLine(const HbFontRegistry& registry, const PreparedParagraph&
                      [](const GraphemeBox& a, const GraphemeBox& b) { return a.start < b.start; });
 
     // 14.
-    line.carets.reserve(line.graphemes.size() + 1);
-    if (line.graphemes.empty()) {
-        line.carets.push_back({content.start, rtl ? params.right - v : params.left + v});
-    } else {
-        for (const GraphemeBox& box : line.graphemes)
-            line.carets.push_back({box.start, box.rtl ? box.right : box.left});
-        const GraphemeBox& last = line.graphemes.back();
-        line.carets.push_back({last.end, last.rtl ? last.left : last.right});
-    }
+    // The stops of a line with boxes follow from the boxes (caretStops); an empty line keeps
+    // its one stop where aligned content would begin.
+    if (line.graphemes.empty()) line.startCaretX = rtl ? params.right - v : params.left + v;
 
     // 15.
     std::vector<const Piece*> placed;

@@ -96,8 +96,8 @@ std::vector<ShapedGlyph> runHarfBuzz(const ShapeRequest& request) {
         glyph.gid = infos[i].codepoint;
         glyph.cluster = static_cast<int>(infos[i].cluster);
         glyph.ax = positions[i].x_advance;
-        glyph.dx = positions[i].x_offset;
-        glyph.dy = positions[i].y_offset;
+        glyph.dx = static_cast<float>(positions[i].x_offset);
+        glyph.dy = static_cast<float>(positions[i].y_offset);
         glyph.unsafe =
             (hb_glyph_info_get_glyph_flags(&infos[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) != 0;
         glyphs.push_back(glyph);
@@ -110,8 +110,8 @@ void finishGlyphs(std::vector<ShapedGlyph>& glyphs, const ShapedSegment& segment
     const double s = segment.size / std::max(1, unitsPerEm);
     for (auto& glyph : glyphs) {
         glyph.ax *= s * segment.scaleX;
-        glyph.dx *= s * segment.scaleX;
-        glyph.dy *= s;
+        glyph.dx = static_cast<float>(glyph.dx * s * segment.scaleX);
+        glyph.dy = static_cast<float>(glyph.dy * s);
     }
     if (segment.tracking == 0 || isCursiveScript(segment.script)) return;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {

@@ -19,8 +19,10 @@ struct ShapedGlyph {
     std::uint32_t gid = 0;
     int cluster = -1; // paragraph offset of its character; -1 for glyphs of no text
     double ax = 0;    // advance, horizontal scale and tracking included
-    double dx = 0;    // horizontal scale included
-    double dy = 0;
+    // Offsets are small (a mark's shift, a kerning pair's nudge) and float holds them to far
+    // below a visible difference; with them in 4 bytes each, a glyph takes 32 bytes instead of 40.
+    float dx = 0; // horizontal scale included
+    float dy = 0;
     bool unsafe = false; // the shaper's unsafe-to-break flag
     bool operator==(const ShapedGlyph&) const = default;
 };
