@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <map>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -98,11 +99,13 @@ inline CacheMemory measureCaches(const text::FlowCaches& caches) {
     CacheMemory out;
     auto& k = out.kinds;
 
-    // Prepared paragraphs: the paragraph key (cache key and the copy the paragraph holds), text
-    // and per-unit arrays, shaped segments and their glyphs, break opportunities.
+    // Prepared paragraphs: the paragraph key (shared with the resolved paragraph), text and
+    // per-unit arrays, shaped segments and their glyphs, break opportunities.
+    std::set<const std::string*> preparedKeys;
     caches.prepared.forEach(
-        [&](const auto& key, const std::shared_ptr<const PreparedParagraph>& pp) {
-            k["prepared: keys"] += static_cast<double>(m::of(key));
+        [&](const SharedKey& key, const std::shared_ptr<const PreparedParagraph>& pp) {
+            preparedKeys.insert(key.get());
+            k["prepared: keys"] += static_cast<double>(m::shared<std::string>() + m::of(*key));
             k["prepared: map nodes"] +=
                 static_cast<double>(m::block(sizeof(key) + sizeof(pp) + 3 * sizeof(void*)));
             const PreparedParagraph& p = *pp;
@@ -132,8 +135,12 @@ inline CacheMemory measureCaches(const text::FlowCaches& caches) {
 
     // Resolved paragraph attributes.
     caches.resolved.forEach([&](const auto& key, const std::shared_ptr<ResolvedParagraph>& r) {
+        // A key the prepared cache holds too is counted there.
+        const std::size_t ownKey = r->key && !preparedKeys.contains(r->key.get())
+                                       ? m::shared<std::string>() + m::of(*r->key)
+                                       : 0;
         std::size_t bytes = m::of(key) + m::block(sizeof(key) + sizeof(r) + 3 * sizeof(void*)) +
-                            m::shared<ResolvedParagraph>() + m::of(r->key) + m::of(r->input.key) +
+                            m::shared<ResolvedParagraph>() + ownKey + m::of(r->input.key) +
                             m::of(r->input.props) + m::of(r->input.baseChar) +
                             m::of(r->input.runChars);
         for (const model::CharacterAttributes& c : r->input.runChars)

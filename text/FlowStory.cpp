@@ -328,11 +328,13 @@ std::shared_ptr<const PreparedParagraph> Flow::prepared(int d, const FieldValues
     const auto& marker = markers_[static_cast<std::size_t>(d)];
     // Paragraphs without fields share one entry whatever page they are on.
     const FieldValues shown = rp.hasFields ? fields : FieldValues{};
-    if (rp.key.empty() || rp.keyMarker != marker || !(rp.keyFields == shown)) {
+    if (!rp.key || rp.keyMarker != marker || !(rp.keyFields == shown)) {
         rp.input.marker = marker;
         rp.input.fields = shown;
         rp.input.key.clear();
-        rp.key = paragraphKey(rp.input) + "\x1fv" + std::to_string(registry_.version());
+        std::string key = paragraphKey(rp.input) + "\x1fv" + std::to_string(registry_.version());
+        key.shrink_to_fit(); // kept as long as the paragraph is shown
+        rp.key = std::make_shared<const std::string>(std::move(key));
         rp.keyMarker = marker;
         rp.keyFields = shown;
     }

@@ -54,10 +54,20 @@ struct ResolvedParagraph {
     model::ParagraphPtr paragraph;
     ParagraphInput input; // without marker, fields and key
     bool hasFields = false;
-    // The paragraph key last computed, and the marker and fields it was computed with.
+    // The paragraph key last computed, and the marker and fields it was computed with. Shared
+    // with the prepared paragraph cache, which holds the same long key.
     std::optional<std::u16string> keyMarker;
     FieldValues keyFields;
-    std::string key;
+    std::shared_ptr<const std::string> key;
+};
+
+// A shared key string, hashed and compared by its content.
+using SharedKey = std::shared_ptr<const std::string>;
+struct SharedKeyHash {
+    std::size_t operator()(const SharedKey& key) const { return std::hash<std::string>{}(*key); }
+};
+struct SharedKeyEqual {
+    bool operator()(const SharedKey& a, const SharedKey& b) const { return a == b || *a == *b; }
 };
 
 // What attribute resolution reads besides the paragraph itself.
@@ -102,7 +112,9 @@ struct LineKeyHash {
 // The caches frame flow reads and fills. All of them survive between passes and are swept after
 // each pass by the engine.
 struct FlowCaches {
-    GenerationCache<std::shared_ptr<const PreparedParagraph>> prepared;
+    GenerationCache<std::shared_ptr<const PreparedParagraph>, SharedKey, SharedKeyHash,
+                    SharedKeyEqual>
+        prepared;
     ComposePlanCache compose;
     LineContentCache content;
     GenerationCache<std::shared_ptr<const LineLayout>, LineKey, LineKeyHash> lines;

@@ -26,9 +26,12 @@ inline std::size_t hashWords(std::initializer_list<std::uint64_t> words) {
     return static_cast<std::size_t>(h);
 }
 
-// Key is std::string or a fixed-size record with a hash; the line and plan caches use records,
-// so that their keys are small and allocate nothing.
-template <class Value, class Key = std::string, class Hash = std::hash<Key>> class GenerationCache {
+// Key is std::string, a fixed-size record with a hash (the line and plan caches, so that their
+// keys are small and allocate nothing), or a shared string compared by content (the prepared
+// paragraphs, whose long keys the resolved paragraphs share instead of copying).
+template <class Value, class Key = std::string, class Hash = std::hash<Key>,
+          class Equal = std::equal_to<Key>>
+class GenerationCache {
 public:
     // Every engine cache keeps an entry for two idle generations: what the previous pass used
     // survives one pass that did not need it (an edit elsewhere, a scrolled-away page).
@@ -95,7 +98,7 @@ private:
         Value value;
         std::uint64_t generation = 0;
     };
-    std::unordered_map<Key, Entry, Hash> entries_;
+    std::unordered_map<Key, Entry, Hash, Equal> entries_;
     std::uint64_t generation_ = 0;
     std::size_t hits_ = 0;
     std::size_t misses_ = 0;

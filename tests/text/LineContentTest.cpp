@@ -59,6 +59,9 @@ TEST(LineContent, SafeCutsKeepTheShapedGlyphsAndSplitOffTrailingSpace) {
         EXPECT_GE(g.cluster, 6);
         EXPECT_LT(g.cluster, 11);
     }
+    // Safe cuts refer to the segment's glyphs instead of copying them.
+    EXPECT_TRUE(c.pieces[0].reshaped.empty());
+    EXPECT_GT(c.pieces[0].kept.end, c.pieces[0].kept.begin);
     const ShapedSegment& s = p.segments[c.pieces[0].seg];
     EXPECT_NEAR(c.ascent, s.ascent, 1e-9);
     EXPECT_NEAR(c.descent, s.descent, 1e-9);
@@ -114,6 +117,7 @@ TEST(LineContent, AHyphenatedCutInsideALigatureReshapesAndAddsTheHyphen) {
     const LineContent tail = content(p, 2, 6);
     ASSERT_EQ(tail.pieces.size(), 1u);
     ASSERT_EQ(tail.pieces[0].glyphs(p).size(), 3u); // fi, c, e
+    EXPECT_EQ(tail.pieces[0].reshaped.size(), 3u);  // owned, since the cut fell in a ligature
     EXPECT_EQ(tail.pieces[0].glyphs(p).front().cluster, 2);
     for (const ShapedGlyph& g : p.segments[0].glyphs) {
         if (g.cluster != 1) continue;
