@@ -7,18 +7,23 @@
 //      publication laid out (goal: under 8 ms);
 //   4. BM_LayoutMemory: the heap held by the layout result and the caches after a cold layout,
 //      and the peak during it, counted by the replaced operator new of HeapCounting.h, with
-//      the word, page and line counts that show the story fills the book.
+//      the word, page and line counts that show the story fills the book;
+//   5. BM_CacheBreakdown: the same cached memory split by cache and kind of data (CacheMemory.h),
+//      printed as a table in MiB with bytes per paragraph and per line.
 // The font registry and the hyphenation patterns are loaded once, before any timing.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "BenchBook.h"
 #include "BenchSupport.h"
+#include "CacheMemory.h"
 #include "HeapCounting.h"
 #include "model/Patch.h"
 #include "model/TextOperations.h"
@@ -232,5 +237,57 @@ void BM_LayoutMemory(benchmark::State& state) {
         held - heldCaches, benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
 }
 BENCHMARK(BM_LayoutMemory)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// 5. The cached memory after a cold layout split by kind: the walk of CacheMemory.h over the
+// caches of a fresh engine, set against the heap growth HeapCounting.h counted for the same
+// layout once its result is gone. The difference is what the walk does not reach (the placement
+// memos, the hyphenation word cache and allocations inside ICU and HarfBuzz).
+void BM_CacheBreakdown(benchmark::State& state) {
+    const model::Publication& pub = *book().publication;
+    {
+        TypesetEngine loader(registry());
+        prepareHyphenation(loader, pub);
+    }
+    bench::CacheMemory breakdown;
+    double counted = 0;
+    for (auto _ : state) {
+        clearHyphenationCache();
+        auto engine = std::make_unique<TypesetEngine>(registry());
+        gLiveBytes.store(0);
+        gCounting.store(true);
+        auto result = std::make_unique<LayoutResult>(engine->layout(pub));
+        state.PauseTiming();
+        result.reset();
+        counted = static_cast<double>(gLiveBytes.load());
+        breakdown = bench::measureCaches(engine->caches());
+        gCounting.store(false);
+        engine.reset();
+        state.ResumeTiming();
+    }
+    constexpr double kMiB = 1024.0 * 1024.0;
+    std::printf("\n%-44s %9s\n", "cached after a cold layout", "MiB");
+    for (const auto& [kind, bytes] : breakdown.kinds)
+        std::printf("%-44s %9.2f\n", kind.c_str(), bytes / kMiB);
+    const double walked = breakdown.walked();
+    std::printf("%-44s %9.2f\n", "not reached by the walk", (counted - walked) / kMiB);
+    std::printf("%-44s %9.2f\n", "counted by the heap counter", counted / kMiB);
+    std::printf("%.0f prepared paragraphs, %.0f line contents, %.0f lines, %.0f plans\n\n",
+                breakdown.preparedParagraphs, breakdown.contents, breakdown.lines, breakdown.plans);
+    const auto perKind = [&](std::string_view prefix) {
+        double bytes = 0;
+        for (const auto& [kind, b] : breakdown.kinds)
+            if (kind.starts_with(prefix)) bytes += b;
+        return bytes;
+    };
+    state.counters["cacheMiB"] = counted / kMiB;
+    state.counters["preparedMiB"] = perKind("prepared") / kMiB;
+    state.counters["contentMiB"] = perKind("content") / kMiB;
+    state.counters["linesMiB"] = perKind("lines") / kMiB;
+    state.counters["composeMiB"] = perKind("compose") / kMiB;
+    state.counters["B/para"] = perKind("prepared") / std::max(1.0, breakdown.preparedParagraphs);
+    state.counters["B/line"] =
+        (perKind("lines") + perKind("content")) / std::max(1.0, breakdown.lines);
+}
+BENCHMARK(BM_CacheBreakdown)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -41,9 +41,11 @@ output::GlyphRun shape(const std::string& faceId, const std::string& utf8, doubl
     double pen = x;
     for (unsigned i = 0; i < count; ++i) {
         // The text is ASCII, so UTF-8 clusters are UTF-16 offsets too.
-        run.glyphs.push_back({info[i].codepoint, pen + pos[i].x_offset * scale,
-                              baseline - pos[i].y_offset * scale, pos[i].x_advance * scale,
-                              static_cast<int>(info[i].cluster)});
+        run.glyphs.push_back({.glyphId = info[i].codepoint,
+                              .cluster = static_cast<int>(info[i].cluster),
+                              .x = pen + pos[i].x_offset * scale,
+                              .y = baseline - pos[i].y_offset * scale,
+                              .advance = pos[i].x_advance * scale});
         pen += pos[i].x_advance * scale;
     }
     hb_buffer_destroy(buffer);

@@ -104,7 +104,7 @@ std::vector<Piece> copyPieces(const PreparedParagraph& paragraph, const LineCont
         piece.end = source.end;
         piece.level = source.level;
         piece.kind = source.kind;
-        piece.glyphs = source.glyphs;
+        piece.glyphs = source.glyphs(paragraph);
         piece.width = source.width;
         if (piece.kind == ClusterKind::Tab && piece.end - piece.start > 1) {
             for (int at = piece.start; at < piece.end; ++at) {
@@ -224,8 +224,11 @@ GlyphRun runOf(const ShapedSegment& seg, const std::vector<ShapedGlyph>& glyphs,
     double pen = x;
     run.glyphs.reserve(glyphs.size());
     for (const ShapedGlyph& glyph : glyphs) {
-        run.glyphs.push_back({glyph.gid, pen + glyph.dx, baseline - glyph.dy - seg.baselineShift,
-                              glyph.ax, clustersHidden ? -1 : glyph.cluster});
+        run.glyphs.push_back({.glyphId = glyph.gid,
+                              .cluster = clustersHidden ? -1 : glyph.cluster,
+                              .x = pen + glyph.dx,
+                              .y = baseline - glyph.dy - seg.baselineShift,
+                              .advance = glyph.ax});
         pen += glyph.ax;
     }
     return run;
@@ -264,7 +267,11 @@ std::optional<GlyphRun> leaderRun(const HbFontRegistry& registry, const ShapedSe
         if (at + a > x2 - m + 1e-6) break;
         double pen = at;
         for (const ShapedGlyph& glyph : shape) {
-            run.glyphs.push_back({glyph.gid, pen + glyph.dx, baseline - glyph.dy, glyph.ax, -1});
+            run.glyphs.push_back({.glyphId = glyph.gid,
+                                  .cluster = -1,
+                                  .x = pen + glyph.dx,
+                                  .y = baseline - glyph.dy,
+                                  .advance = glyph.ax});
             pen += glyph.ax;
         }
         run.text += leader16.substr(0, i);
@@ -300,6 +307,20 @@ std::vector<ShapedGlyph> leaderGlyphs(const HbFontRegistry& registry, const Shap
     }
 }
 
+std::vector<CaretStop> caretStops(const LineLayout& line) {
+    std::vector<CaretStop> stops;
+    if (line.graphemes.empty()) {
+        if (line.startCaretX) stops.push_back({line.start, *line.startCaretX});
+        return stops;
+    }
+    stops.reserve(line.graphemes.size() + 1);
+    for (const GraphemeBox& box : line.graphemes)
+        stops.push_back({box.start, box.rtl ? box.right : box.left});
+    const GraphemeBox& last = line.graphemes.back();
+    stops.push_back({last.end, last.rtl ? last.left : last.right});
+    return stops;
+}
+
 TabSettings tabSettings(const PreparedParagraph& paragraph) {
     return {paragraph.props.tabStops, paragraph.props.defaultTabWidth, paragraph.decimalSep};
 }
@@ -331,7 +352,7 @@ LineLayout assembleLine(const HbFontRegistry& registry, const PreparedParagraph&
     // 4. lay the groups out at the tab stops; 5. free space and alignment
     // offset; 6.–8. place the groups and justify; 9. tab gaps and leaders; 10.
     // runs and grapheme boxes of the pieces; 11. drop cap; 12. list marker; 13.
-    // sort; 14. caret stops; 15. decorations.
+    // sort; 14. caret stops; 15. decorations; 16. trim the lists.
     const bool rtl = params.direction == TextFlow::RightToLeft;
     LineLayout line;
     line.para = params.para;
@@ -538,14 +559,9 @@ LineLayout assembleLine(const HbFontRegistry& registry, const PreparedParagraph&
                      [](const GraphemeBox& a, const GraphemeBox& b) { return a.start < b.start; });
 
     // 14.
-    if (line.graphemes.empty()) {
-        line.carets.push_back({content.start, rtl ? params.right - v : params.left + v});
-    } else {
-        for (const GraphemeBox& box : line.graphemes)
-            line.carets.push_back({box.start, box.rtl ? box.right : box.left});
-        const GraphemeBox& last = line.graphemes.back();
-        line.carets.push_back({last.end, last.rtl ? last.left : last.right});
-    }
+    // The stops of a line with boxes follow from the boxes (caretStops); an empty line keeps
+    // its one stop where aligned content would begin.
+    if (line.graphemes.empty()) line.startCaretX = rtl ? params.right - v : params.left + v;
 
     // 15.
     std::vector<const Piece*> placed;
@@ -576,6 +592,13 @@ LineLayout assembleLine(const HbFontRegistry& registry, const PreparedParagraph&
                                              piece->width, seg.strikeThickness, seg.color});
         }
     }
+    // 16. An assembled line lives as long as the layout shows it: give back what growing the
+    //     lists left unused.
+    line.runs.shrink_to_fit();
+    for (GlyphRun& run : line.runs)
+        run.glyphs.shrink_to_fit();
+    line.graphemes.shrink_to_fit();
+    line.decorations.shrink_to_fit();
     return line;
 }
 

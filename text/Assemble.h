@@ -58,12 +58,14 @@ struct LineParams {
     bool operator==(const LineParams&) const = default;
 };
 
+// The two 32-bit members lead, so that a glyph takes 32 bytes instead of 40 with padding: a laid
+// out publication holds one per character.
 struct PositionedGlyph {
     std::uint32_t glyphId = 0;
-    double x = 0; // pen x + dx
-    double y = 0; // baseline − dy − baseline shift
-    double advance = 0;
     int cluster = -1; // paragraph offset; −1 for fields, markers, leaders and hyphens
+    double x = 0;     // pen x + dx
+    double y = 0;     // baseline − dy − baseline shift
+    double advance = 0;
     bool operator==(const PositionedGlyph&) const = default;
 };
 
@@ -134,11 +136,17 @@ struct LineLayout {
     TextFlow direction = TextFlow::LeftToRight;
     std::vector<GlyphRun> runs; // sorted by the x of their first glyph
     std::vector<Decoration> decorations;
-    std::vector<CaretStop> carets;
+    // Where the caret stands on a line without grapheme boxes (see caretStops).
+    std::optional<double> startCaretX;
     bool hyphenated = false;
     std::vector<GraphemeBox> graphemes; // sorted by start
     bool operator==(const LineLayout&) const = default;
 };
+
+// The caret stops of a line, by offset: the logical start edge of every grapheme box, then the
+// logical end edge of the last box; a line without boxes has the one stop {start, startCaretX}
+// (none when that is not set either).
+std::vector<CaretStop> caretStops(const LineLayout& line);
 
 // A paragraph's tab stops, default tab width and the decimal separator of its language.
 TabSettings tabSettings(const PreparedParagraph& paragraph);

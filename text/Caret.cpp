@@ -113,13 +113,14 @@ int offsetAtX(const LineLayout& line, const model::Paragraph* paragraph, double 
 }
 
 double caretX(const LineLayout& line, int offset) {
-    if (line.carets.empty()) return line.x;
+    const std::vector<CaretStop> stops = caretStops(line);
+    if (stops.empty()) return line.x;
     const CaretStop* below = nullptr;
-    for (const CaretStop& stop : line.carets) {
+    for (const CaretStop& stop : stops) {
         if (stop.offset == offset) return stop.x;
         if (stop.offset < offset && (!below || stop.offset > below->offset)) below = &stop;
     }
-    return below ? below->x : line.carets.front().x;
+    return below ? below->x : stops.front().x;
 }
 
 TextFlow directionAt(const LineLayout& line, int offset) {
@@ -275,16 +276,17 @@ std::vector<FrameSelection> selectionRects(const LayoutResult& layout,
             // caret stop of a left-to-right line, before the first one of a right-to-left line.
             const double width =
                 std::max(kParagraphMarkMinWidth, line.height * kParagraphMarkLineShare);
+            const std::vector<CaretStop> stops = caretStops(line);
             if (line.direction == TextFlow::RightToLeft) {
                 double edge =
-                    std::min(leftmost, line.carets.empty() ? std::numeric_limits<double>::infinity()
-                                                           : line.carets.back().x);
+                    std::min(leftmost, stops.empty() ? std::numeric_limits<double>::infinity()
+                                                     : stops.back().x);
                 if (!std::isfinite(edge)) edge = line.x + line.width;
                 spans.push_back({edge - width, edge});
             } else {
-                double edge = std::max(rightmost, line.carets.empty()
-                                                      ? -std::numeric_limits<double>::infinity()
-                                                      : line.carets.back().x);
+                double edge =
+                    std::max(rightmost, stops.empty() ? -std::numeric_limits<double>::infinity()
+                                                      : stops.back().x);
                 if (!std::isfinite(edge)) edge = line.x;
                 spans.push_back({edge, edge + width});
             }

@@ -1,7 +1,7 @@
 #include "text/Compose.h"
 
 #include <algorithm>
-#include <charconv>
+#include <bit>
 #include <cmath>
 
 #include "model/Utf.h"
@@ -24,12 +24,6 @@ int trimTrailingWhiteSpace(const PreparedParagraph& p, int a, int b) {
     while (b > a && isWhiteSpace(p.text[static_cast<std::size_t>(b - 1)]))
         --b;
     return b;
-}
-
-std::string numberKey(double value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
 }
 
 } // namespace
@@ -216,8 +210,15 @@ ResolvedAlign resolvedAlignment(const model::ParagraphAttributes& props, TextFlo
     return startSide;
 }
 
+std::size_t ComposePlanCache::KeyHash::operator()(const Key& k) const {
+    return hashWords({k.paragraph, static_cast<std::uint32_t>(k.version),
+                      std::bit_cast<std::uint64_t>(k.columnWidth + 0.0), // -0 hashes as 0
+                      static_cast<std::uint32_t>(k.lineClass), static_cast<std::uint32_t>(k.start),
+                      k.justify ? 1u : 0u});
+}
+
 ComposePlanCache::Plan
-ComposePlanCache::get(const std::string& key,
+ComposePlanCache::get(const Key& key,
                       const std::function<std::optional<ComposerResult>()>& compose) {
     return plans_.getOrCompute(
         key, [&] { return std::make_shared<const std::optional<ComposerResult>>(compose()); });
@@ -264,12 +265,9 @@ ComposedLine ParagraphComposer::nextLine(int start, int lineNumber, double colum
             };
             const int lineClass =
                 std::min(lineNumber, std::max(1, p.dropCap ? p.dropCap->lines : 1));
-            if (cache_ && !p.key.empty()) {
-                std::string key = p.key;
-                key += '\x1f';
-                key += std::to_string(registry_.version());
-                key += ':' + numberKey(columnWidth) + ':' + std::to_string(lineClass) + ':' +
-                       std::to_string(start) + (justify ? ":j" : ":r");
+            if (cache_ && p.keyed) {
+                const ComposePlanCache::Key key{
+                    p.id, registry_.version(), columnWidth, lineClass, start, justify};
                 plan_ = cache_->get(key, compose);
             } else {
                 plan_ = std::make_shared<const std::optional<ComposerResult>>(compose());

@@ -145,18 +145,32 @@ ResolvedAlign resolvedAlignment(const model::ParagraphAttributes& props, TextFlo
 class ComposePlanCache {
 public:
     using Plan = std::shared_ptr<const std::optional<ComposerResult>>;
+    struct Key {
+        std::uint64_t paragraph = 0; // PreparedParagraph::id
+        int version = 0;             // the registry's
+        double columnWidth = 0;      // compared exactly
+        int lineClass = 0;
+        int start = 0;
+        bool justify = false;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const;
+    };
+    using Entries = GenerationCache<Plan, Key, KeyHash>;
 
     // The cached plan under `key`, computed by `compose` on a miss.
-    Plan get(const std::string& key, const std::function<std::optional<ComposerResult>()>& compose);
+    Plan get(const Key& key, const std::function<std::optional<ComposerResult>()>& compose);
 
     void sweep() { plans_.sweep(); }
     void clear() { plans_.clear(); }
     std::size_t size() const { return plans_.size(); }
     std::size_t hits() const { return plans_.hits(); }
     std::size_t misses() const { return plans_.misses(); }
+    const Entries& entries() const { return plans_; }
 
 private:
-    GenerationCache<Plan> plans_;
+    Entries plans_;
 };
 
 // Whether a line's row has one slot spanning the column, or is cut by wrap obstacles.

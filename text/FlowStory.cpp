@@ -103,18 +103,9 @@ std::string exactNumber(double v) {
     return buffer;
 }
 
-// Cache keys take numbers as raw bytes: building them is a copy, not a conversion to text.
-void appendKeyInts(std::string& key, std::initializer_list<std::int32_t> values) {
-    for (std::int32_t v : values)
-        key.append(reinterpret_cast<const char*>(&v), sizeof v);
-}
-
-// Lengths count as equal within 1/10,000 pt, far below any visible difference.
-void appendKeyLengths(std::string& key, std::initializer_list<double> values) {
-    for (double v : values) {
-        const std::int64_t units = std::llround(v * 10'000);
-        key.append(reinterpret_cast<const char*>(&units), sizeof units);
-    }
+// Lengths in line keys count as equal within 1/10,000 pt.
+std::int64_t keyLength(double v) {
+    return std::llround(v * 10'000);
 }
 
 // A row's line before assembly.
@@ -337,20 +328,21 @@ std::shared_ptr<const PreparedParagraph> Flow::prepared(int d, const FieldValues
     const auto& marker = markers_[static_cast<std::size_t>(d)];
     // Paragraphs without fields share one entry whatever page they are on.
     const FieldValues shown = rp.hasFields ? fields : FieldValues{};
-    if (rp.key.empty() || rp.keyMarker != marker || !(rp.keyFields == shown)) {
+    if (!rp.key || rp.keyMarker != marker || !(rp.keyFields == shown)) {
         rp.input.marker = marker;
         rp.input.fields = shown;
         rp.input.key.clear();
-        rp.key = paragraphKey(rp.input) + "\x1fv" + std::to_string(registry_.version());
+        std::string key = paragraphKey(rp.input) + "\x1fv" + std::to_string(registry_.version());
+        key.shrink_to_fit(); // kept as long as the paragraph is shown
+        rp.key = std::make_shared<const std::string>(std::move(key));
         rp.keyMarker = marker;
         rp.keyFields = shown;
     }
     return caches_.prepared.getOrCompute(rp.key, [&] {
-        ParagraphInput input = rp.input;
-        input.marker = marker;
-        input.fields = shown;
-        input.key = rp.key;
-        return std::make_shared<const PreparedParagraph>(prepareParagraph(registry_, input));
+        // rp.input holds the marker and fields of rp.key; the paragraph is cached under that key.
+        PreparedParagraph made = prepareParagraph(registry_, rp.input);
+        made.keyed = true;
+        return std::make_shared<const PreparedParagraph>(std::move(made));
     });
 }
 
@@ -517,14 +509,21 @@ std::shared_ptr<const Placement> Flow::place(int d, FlowState state, Overrides& 
                 params.marker = markerPlacement(p, rl.geometry, rl.left, rl.right, direction);
                 params.dropCap = dropCapPlacement(p, rl.left, rl.right, row.baseline, direction);
             }
-            // The paragraph key, then the line's numbers in binary; lengths at 1/10,000 pt.
-            std::string key = p.key;
-            key += "\x1fl";
-            appendKeyInts(key, {content.start, content.end, content.hyphenated ? 1 : 0, d,
-                                chainColumn.local, rl.slot, static_cast<int>(params.align),
-                                first ? 1 : 0});
-            appendKeyLengths(key,
-                             {rl.left, rl.right, state.y, row.height, row.baseline, params.pen0});
+            const LineKey key{p.id,
+                              content.start,
+                              content.end,
+                              content.hyphenated ? 1 : 0,
+                              d,
+                              chainColumn.local,
+                              rl.slot,
+                              static_cast<int>(params.align),
+                              first ? 1 : 0,
+                              keyLength(rl.left),
+                              keyLength(rl.right),
+                              keyLength(state.y),
+                              keyLength(row.height),
+                              keyLength(row.baseline),
+                              keyLength(params.pen0)};
             auto line = caches_.lines.getOrCompute(key, [&] {
                 return std::make_shared<const LineLayout>(
                     assembleLine(registry_, p, content, params));
@@ -713,6 +712,17 @@ StoryFlow Flow::run() {
 }
 
 } // namespace
+
+std::size_t LineKeyHash::operator()(const LineKey& k) const {
+    const auto pair = [](std::int32_t a, std::int32_t b) {
+        return (std::uint64_t{static_cast<std::uint32_t>(a)} << 32) | static_cast<std::uint32_t>(b);
+    };
+    return hashWords({k.paragraph, pair(k.start, k.end), pair(k.hyphenated, k.para),
+                      pair(k.column, k.slot), pair(k.align, k.first),
+                      static_cast<std::uint64_t>(k.left), static_cast<std::uint64_t>(k.right),
+                      static_cast<std::uint64_t>(k.top), static_cast<std::uint64_t>(k.height),
+                      static_cast<std::uint64_t>(k.baseline), static_cast<std::uint64_t>(k.pen0)});
+}
 
 std::vector<ColumnSlot> frameColumns(const model::Item& frame,
                                      const std::vector<WrapObstacle>& obstacles) {

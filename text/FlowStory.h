@@ -4,6 +4,7 @@
 // obstacles, the baseline grid and vertical alignment. The engine builds the frame inputs and
 // owns the caches; this stage only reads and fills them.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,10 +54,20 @@ struct ResolvedParagraph {
     model::ParagraphPtr paragraph;
     ParagraphInput input; // without marker, fields and key
     bool hasFields = false;
-    // The paragraph key last computed, and the marker and fields it was computed with.
+    // The paragraph key last computed, and the marker and fields it was computed with. Shared
+    // with the prepared paragraph cache, which holds the same long key.
     std::optional<std::u16string> keyMarker;
     FieldValues keyFields;
-    std::string key;
+    std::shared_ptr<const std::string> key;
+};
+
+// A shared key string, hashed and compared by its content.
+using SharedKey = std::shared_ptr<const std::string>;
+struct SharedKeyHash {
+    std::size_t operator()(const SharedKey& key) const { return std::hash<std::string>{}(*key); }
+};
+struct SharedKeyEqual {
+    bool operator()(const SharedKey& a, const SharedKey& b) const { return a == b || *a == *b; }
 };
 
 // What attribute resolution reads besides the paragraph itself.
@@ -72,13 +83,41 @@ struct StyleSnapshot {
 // for every paragraph whose prepared text, starting point and columns are unchanged.
 struct PlacementMemo;
 
+// What an assembled line depends on: its paragraph's preparation, its range, and the parameters
+// frame flow chose for it, lengths in units of 1/10,000 pt (equal within that, far below any
+// visible difference).
+struct LineKey {
+    std::uint64_t paragraph = 0; // PreparedParagraph::id
+    std::int32_t start = 0;
+    std::int32_t end = 0;
+    std::int32_t hyphenated = 0;
+    std::int32_t para = 0;
+    std::int32_t column = 0;
+    std::int32_t slot = 0;
+    std::int32_t align = 0;
+    std::int32_t first = 0;
+    std::int64_t left = 0;
+    std::int64_t right = 0;
+    std::int64_t top = 0;
+    std::int64_t height = 0;
+    std::int64_t baseline = 0;
+    std::int64_t pen0 = 0;
+    bool operator==(const LineKey&) const = default;
+};
+
+struct LineKeyHash {
+    std::size_t operator()(const LineKey& k) const;
+};
+
 // The caches frame flow reads and fills. All of them survive between passes and are swept after
 // each pass by the engine.
 struct FlowCaches {
-    GenerationCache<std::shared_ptr<const PreparedParagraph>> prepared;
+    GenerationCache<std::shared_ptr<const PreparedParagraph>, SharedKey, SharedKeyHash,
+                    SharedKeyEqual>
+        prepared;
     ComposePlanCache compose;
     LineContentCache content;
-    GenerationCache<std::shared_ptr<const LineLayout>> lines;
+    GenerationCache<std::shared_ptr<const LineLayout>, LineKey, LineKeyHash> lines;
     // Resolved paragraphs by paragraph record, scale and registry version; emptied when the
     // styles or the publication language change.
     GenerationCache<std::shared_ptr<ResolvedParagraph>> resolved;

@@ -5,20 +5,40 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <unordered_map>
 #include <utility>
 
 namespace pagora::text {
 
-template <class Value> class GenerationCache {
+// Mixes 64-bit words into a hash for the fixed-size keys of the line and plan caches (the
+// finaliser of splitmix64, so that neighbouring offsets spread over the buckets).
+inline std::size_t hashWords(std::initializer_list<std::uint64_t> words) {
+    std::uint64_t h = 0x9e3779b97f4a7c15ULL;
+    for (std::uint64_t w : words) {
+        h ^= w + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+        h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        h = (h ^ (h >> 27)) * 0x94d049bb133111ebULL;
+        h ^= h >> 31;
+    }
+    return static_cast<std::size_t>(h);
+}
+
+// Key is std::string, a fixed-size record with a hash (the line and plan caches, so that their
+// keys are small and allocate nothing), or a shared string compared by content (the prepared
+// paragraphs, whose long keys the resolved paragraphs share instead of copying).
+template <class Value, class Key = std::string, class Hash = std::hash<Key>,
+          class Equal = std::equal_to<Key>>
+class GenerationCache {
 public:
     // Every engine cache keeps an entry for two idle generations: what the previous pass used
     // survives one pass that did not need it (an edit elsewhere, a scrolled-away page).
     static constexpr std::uint64_t maxIdleGenerations = 2;
 
     // The value under `key`, computed by `compute` and stored on a miss. Stamps the entry.
-    template <class Compute> const Value& getOrCompute(const std::string& key, Compute&& compute) {
+    template <class Compute> const Value& getOrCompute(const Key& key, Compute&& compute) {
         auto found = entries_.find(key);
         if (found != entries_.end()) {
             ++hits_;
@@ -31,7 +51,7 @@ public:
     }
 
     // The value under `key` or null; stamps a found entry. Counts neither a hit nor a miss.
-    const Value* peek(const std::string& key) {
+    const Value* peek(const Key& key) {
         auto found = entries_.find(key);
         if (found == entries_.end()) return nullptr;
         found->second.generation = generation_;
@@ -39,7 +59,7 @@ public:
     }
 
     // Stores `value` under `key`, stamped with the current generation.
-    void set(const std::string& key, Value value) {
+    void set(const Key& key, Value value) {
         entries_.insert_or_assign(key, Entry{std::move(value), generation_});
     }
 
@@ -67,12 +87,18 @@ public:
     std::size_t misses() const { return misses_; }
     std::uint64_t generation() const { return generation_; }
 
+    // Calls visit(key, value) for every entry, in no particular order (for memory accounting).
+    template <class Visit> void forEach(Visit&& visit) const {
+        for (const auto& [key, entry] : entries_)
+            visit(key, entry.value);
+    }
+
 private:
     struct Entry {
         Value value;
         std::uint64_t generation = 0;
     };
-    std::unordered_map<std::string, Entry> entries_;
+    std::unordered_map<Key, Entry, Hash, Equal> entries_;
     std::uint64_t generation_ = 0;
     std::size_t hits_ = 0;
     std::size_t misses_ = 0;

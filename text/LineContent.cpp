@@ -33,6 +33,22 @@ const std::vector<ShapedGlyph>& cachedHyphen(const HbFontRegistry& registry,
 
 } // namespace
 
+std::vector<ShapedGlyph> LinePiece::glyphs(const PreparedParagraph& paragraph) const {
+    std::vector<ShapedGlyph> out;
+    const bool odd = (level & 1) != 0;
+    if (odd) out.insert(out.end(), hyphen.begin(), hyphen.end());
+    if (!reshaped.empty()) {
+        out.insert(out.end(), reshaped.begin(), reshaped.end());
+    } else if (seg < paragraph.segments.size() && kept.end > kept.begin) {
+        const auto& source = paragraph.segments[seg].glyphs;
+        const auto end = std::min(kept.end, source.size());
+        out.insert(out.end(), source.begin() + static_cast<std::ptrdiff_t>(kept.begin),
+                   source.begin() + static_cast<std::ptrdiff_t>(std::max(kept.begin, end)));
+    }
+    if (!odd) out.insert(out.end(), hyphen.begin(), hyphen.end());
+    return out;
+}
+
 LineContent buildLineContent(const HbFontRegistry& registry, const PreparedParagraph& p, int start,
                              int end, LineHyphen hyphen) {
     // 1. Clamp the range; the first line of a drop-cap paragraph starts after the drop cap.
@@ -100,8 +116,15 @@ LineContent buildLineContent(const HbFontRegistry& registry, const PreparedParag
             piece.end = to;
             piece.level = levelAt(from);
             piece.kind = segment.kind;
-            piece.glyphs = pieceGlyphs(registry, segment, from, to, p.len);
-            piece.width = glyphsWidth(piece.glyphs);
+            if (const auto kept = keptGlyphs(segment, from, to)) {
+                piece.kept = *kept;
+                for (std::size_t g = kept->begin; g < kept->end; ++g)
+                    piece.width += segment.glyphs[g].ax;
+            } else {
+                piece.reshaped = pieceGlyphs(registry, segment, from, to, p.len);
+                piece.reshaped.shrink_to_fit();
+                piece.width = glyphsWidth(piece.reshaped);
+            }
             content.pieces.push_back(std::move(piece));
             from = to;
             if (from >= b) break;
@@ -111,10 +134,8 @@ LineContent buildLineContent(const HbFontRegistry& registry, const PreparedParag
     if (content.hyphenated) {
         for (auto it = content.pieces.rbegin(); it != content.pieces.rend(); ++it) {
             if (it->kind != ClusterKind::Text) continue;
-            const std::vector<ShapedGlyph>& hyphenGlyphs = cachedHyphen(registry, p, it->seg);
-            const auto at = (it->level & 1) ? it->glyphs.begin() : it->glyphs.end();
-            it->glyphs.insert(at, hyphenGlyphs.begin(), hyphenGlyphs.end());
-            it->width += glyphsWidth(hyphenGlyphs);
+            it->hyphen = cachedHyphen(registry, p, it->seg);
+            it->width += glyphsWidth(it->hyphen);
             break;
         }
     }
@@ -126,6 +147,7 @@ LineContent buildLineContent(const HbFontRegistry& registry, const PreparedParag
         content.descent = std::max(content.descent, segment.descent);
         content.lineGap = std::max(content.lineGap, segment.lineGap);
     }
+    content.pieces.shrink_to_fit();
     if (content.ascent == 0 && content.descent == 0) {
         content.ascent = p.nominal.ascent;
         content.descent = p.nominal.descent;
@@ -137,19 +159,12 @@ LineContent buildLineContent(const HbFontRegistry& registry, const PreparedParag
 std::shared_ptr<const LineContent> LineContentCache::get(const HbFontRegistry& registry,
                                                          const PreparedParagraph& paragraph,
                                                          int start, int end, LineHyphen hyphen) {
-    if (paragraph.key.empty()) {
+    if (!paragraph.keyed) {
         ++uncached_;
         return std::make_shared<const LineContent>(
             buildLineContent(registry, paragraph, start, end, hyphen));
     }
-    std::string key = paragraph.key;
-    key += '\x1f';
-    key += std::to_string(registry.version());
-    key += ':';
-    key += std::to_string(start);
-    key += ':';
-    key += std::to_string(end);
-    key += hyphen == LineHyphen::Yes ? ":h" : ":-";
+    const Key key{paragraph.id, registry.version(), start, end, hyphen == LineHyphen::Yes};
     return contents_.getOrCompute(key, [&] {
         return std::make_shared<const LineContent>(
             buildLineContent(registry, paragraph, start, end, hyphen));

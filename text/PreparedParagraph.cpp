@@ -1,6 +1,7 @@
 #include "text/PreparedParagraph.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include <unicode/dcfmtsym.h>
 #include <unicode/locid.h>
@@ -173,8 +174,10 @@ PreparedParagraph prepareParagraph(const HbFontRegistry& registry, const Paragra
     // 5. Drop cap size, then shape every segment; fill advances and prefix sums.
     // 6. Hyphenation positions and break opportunities, without those inside the drop cap.
     // 7. Drop cap record and decimal separator.
+    static std::atomic<std::uint64_t> lastId{0};
     PreparedParagraph p;
-    p.key = input.key;
+    p.keyed = !input.key.empty();
+    p.id = ++lastId;
     p.props = input.props;
     p.baseChar = input.baseChar;
     std::vector<ItemizeRun> runs;
@@ -199,7 +202,6 @@ PreparedParagraph prepareParagraph(const HbFontRegistry& registry, const Paragra
     p.baseLevel = bidi.baseLevel;
     p.levels = std::move(bidi.levels);
     p.graphemes = graphemeStarts(p.text);
-    p.adv.assign(static_cast<std::size_t>(p.len), 0.0);
     p.prefix.assign(static_cast<std::size_t>(p.len) + 1, 0.0);
     p.decimalSep = decimalSeparator(p.baseChar.lang);
     if (!registry.hasFaces()) {
@@ -233,6 +235,7 @@ PreparedParagraph prepareParagraph(const HbFontRegistry& registry, const Paragra
         context.dropCapSize =
             ((p.props.dropCap->lines - 1) * p.pitch + nominalCap) / std::max(kMinCapHeightRatio, n);
     }
+    std::vector<double> adv(static_cast<std::size_t>(p.len), 0.0);
     p.segments.reserve(items.size());
     for (const Item& item : items) {
         const ItemizeRun& run = runs[static_cast<std::size_t>(item.run)];
@@ -241,11 +244,11 @@ PreparedParagraph prepareParagraph(const HbFontRegistry& registry, const Paragra
             shapeItem(registry, item, *run.chars, p.text, run.fieldValue, source.link, context));
         for (const ShapedGlyph& glyph : p.segments.back().glyphs)
             if (glyph.cluster >= 0 && glyph.cluster < p.len)
-                p.adv[static_cast<std::size_t>(glyph.cluster)] += glyph.ax;
+                adv[static_cast<std::size_t>(glyph.cluster)] += glyph.ax;
     }
     for (int i = 0; i < p.len; ++i)
         p.prefix[static_cast<std::size_t>(i) + 1] =
-            p.prefix[static_cast<std::size_t>(i)] + p.adv[static_cast<std::size_t>(i)];
+            p.prefix[static_cast<std::size_t>(i)] + adv[static_cast<std::size_t>(i)];
 
     const std::vector<int> hyphens = p.props.hyphenate
                                          ? hyphenPositions(p.text, runs, input.paragraph->runs, g)
@@ -265,6 +268,7 @@ PreparedParagraph prepareParagraph(const HbFontRegistry& registry, const Paragra
         cap.baselineDrop = (cap.lines - 1) * p.pitch;
         p.dropCap = cap;
     }
+    p.breaks.shrink_to_fit();
     if (input.marker) p.marker = shapeListMarker(registry, *input.marker, p.baseChar, p.baseLevel);
     return p;
 }
@@ -352,16 +356,11 @@ std::shared_ptr<const PreparedParagraph> PreparedParagraphCache::get(const HbFon
         return it->second;
     }
     ++misses_;
-    // The prepared paragraph always carries a key, so the line and plan caches that key on it
-    // tell paragraphs apart even when the caller gave none.
-    std::shared_ptr<const PreparedParagraph> prepared;
-    if (keyed) {
-        prepared = std::make_shared<const PreparedParagraph>(prepareParagraph(registry, input));
-    } else {
-        ParagraphInput withKey = input;
-        withKey.key = paragraph;
-        prepared = std::make_shared<const PreparedParagraph>(prepareParagraph(registry, withKey));
-    }
+    // A paragraph from this cache always counts as keyed, even when the caller gave no key, so
+    // the line content and plan caches keep its lines.
+    PreparedParagraph made = prepareParagraph(registry, input);
+    made.keyed = true;
+    auto prepared = std::make_shared<const PreparedParagraph>(std::move(made));
     while (!order_.empty() && entries_.size() >= capacity_) {
         entries_.erase(order_.front());
         order_.pop_front();

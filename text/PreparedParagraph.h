@@ -50,7 +50,12 @@ struct PreparedMarker {
 };
 
 struct PreparedParagraph {
-    std::string key;
+    // Prepared under a cache key, so that the line content and plan caches may keep its lines.
+    bool keyed = false;
+    // Unique to one preparation (copies share it): the line content, plan and line caches key on
+    // it instead of on the long paragraph key, and an id is never given out twice, so an entry
+    // can never be taken for another paragraph's.
+    std::uint64_t id = 0;
     std::u16string text;
     int len = 0;
     model::ParagraphAttributes props;
@@ -59,8 +64,7 @@ struct PreparedParagraph {
     std::vector<std::uint8_t> levels;     // one per code unit
     std::vector<bool> graphemes;          // len + 1 flags
     std::vector<ShapedSegment> segments;  // logical order
-    std::vector<double> adv;              // advance per offset
-    std::vector<double> prefix;           // len + 1 prefix sums of adv
+    std::vector<double> prefix;           // len + 1 prefix sums of the advance at each offset
     std::vector<BreakOpportunity> breaks; // sorted by position; the last is {len, required}
     bool hasTabs = false;
     NominalMetrics nominal;
@@ -73,6 +77,8 @@ struct PreparedParagraph {
 
     // The width of [a, b): two lookups.
     double width(int a, int b) const { return prefix[b] - prefix[a]; }
+    // The advance of the glyphs whose cluster is offset i.
+    double advance(int i) const { return width(i, i + 1); }
 };
 
 // Everything a paragraph's preparation depends on besides the registry.
@@ -90,8 +96,8 @@ struct ParagraphInput {
 // paragraph and character attributes and the field values.
 std::string paragraphKey(const ParagraphInput& input);
 
-// Prepares one paragraph. Never throws on user text; a registry without faces gives a paragraph
-// with levels and graphemes but no segments (the engine is then unavailable).
+// Prepares one paragraph with a new id. Never throws on user text; a registry without faces gives a
+// paragraph with levels and graphemes but no segments (the engine is then unavailable).
 PreparedParagraph prepareParagraph(const HbFontRegistry& registry, const ParagraphInput& input);
 
 // Shapes a list marker: the base face where it has the glyph, else the fallback face (or the base

@@ -96,8 +96,8 @@ std::vector<ShapedGlyph> runHarfBuzz(const ShapeRequest& request) {
         glyph.gid = infos[i].codepoint;
         glyph.cluster = static_cast<int>(infos[i].cluster);
         glyph.ax = positions[i].x_advance;
-        glyph.dx = positions[i].x_offset;
-        glyph.dy = positions[i].y_offset;
+        glyph.dx = static_cast<float>(positions[i].x_offset);
+        glyph.dy = static_cast<float>(positions[i].y_offset);
         glyph.unsafe =
             (hb_glyph_info_get_glyph_flags(&infos[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) != 0;
         glyphs.push_back(glyph);
@@ -110,8 +110,8 @@ void finishGlyphs(std::vector<ShapedGlyph>& glyphs, const ShapedSegment& segment
     const double s = segment.size / std::max(1, unitsPerEm);
     for (auto& glyph : glyphs) {
         glyph.ax *= s * segment.scaleX;
-        glyph.dx *= s * segment.scaleX;
-        glyph.dy *= s;
+        glyph.dx = static_cast<float>(glyph.dx * s * segment.scaleX);
+        glyph.dy = static_cast<float>(glyph.dy * s);
     }
     if (segment.tracking == 0 || isCursiveScript(segment.script)) return;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
@@ -191,6 +191,8 @@ ShapedSegment shapeItem(const HbFontRegistry& registry, const Item& item,
             const std::u16string_view own =
                 text.substr(static_cast<std::size_t>(item.start),
                             static_cast<std::size_t>(item.end - item.start));
+            segment.cps.reserve(own.size());
+            segment.clusters.reserve(own.size());
             for (std::size_t i = 0; i < own.size();) {
                 const std::size_t at = i;
                 const char32_t c = nextCodePoint(own, i);
@@ -229,6 +231,10 @@ ShapedSegment shapeItem(const HbFontRegistry& registry, const Item& item,
     segment.strikeThickness = std::max(kMinDecorationThickness, face.strikeoutThickness * perUnit);
     segment.tracking = item.dropCap ? 0 : chars.tracking / 1000.0 * chars.fontSize;
 
+    // Prepared paragraphs keep their segments: no growth slack (surrogate pairs and upper-casing
+    // leave some).
+    segment.cps.shrink_to_fit();
+    segment.clusters.shrink_to_fit();
     if (!segment.cps.empty()) {
         ShapeRequest request = requestFor(registry, segment);
         request.cps = segment.cps;
@@ -250,6 +256,25 @@ bool isSafeCut(const ShapedSegment& segment, int position) {
         found = true;
     }
     return found;
+}
+
+std::optional<GlyphRange> keptGlyphs(const ShapedSegment& segment, int start, int end) {
+    start = std::max(start, segment.start);
+    end = std::min(end, segment.end);
+    if (segment.kind != ClusterKind::Text || start >= end) return GlyphRange{};
+    if (start == segment.start && end == segment.end) return GlyphRange{0, segment.glyphs.size()};
+    if (!isSafeCut(segment, start) || !isSafeCut(segment, end)) return std::nullopt;
+    std::size_t first = segment.glyphs.size(), last = 0, count = 0;
+    for (std::size_t i = 0; i < segment.glyphs.size(); ++i) {
+        const int cluster = segment.glyphs[i].cluster;
+        if (cluster < start || cluster >= end) continue;
+        first = std::min(first, i);
+        last = i + 1;
+        ++count;
+    }
+    if (count == 0) return GlyphRange{};
+    if (last - first != count) return std::nullopt;
+    return GlyphRange{first, last};
 }
 
 std::vector<ShapedGlyph> pieceGlyphs(const HbFontRegistry& registry, const ShapedSegment& segment,

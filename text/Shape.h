@@ -19,8 +19,10 @@ struct ShapedGlyph {
     std::uint32_t gid = 0;
     int cluster = -1; // paragraph offset of its character; -1 for glyphs of no text
     double ax = 0;    // advance, horizontal scale and tracking included
-    double dx = 0;    // horizontal scale included
-    double dy = 0;
+    // Offsets are small (a mark's shift, a kerning pair's nudge) and float holds them to far
+    // below a visible difference; with them in 4 bytes each, a glyph takes 32 bytes instead of 40.
+    float dx = 0; // horizontal scale included
+    float dy = 0;
     bool unsafe = false; // the shaper's unsafe-to-break flag
     bool operator==(const ShapedGlyph&) const = default;
 };
@@ -85,6 +87,18 @@ bool isSafeCut(const ShapedSegment& segment, int position);
 // shaped alone (so a ligature cut by a line end falls apart into its letters).
 std::vector<ShapedGlyph> pieceGlyphs(const HbFontRegistry& registry, const ShapedSegment& segment,
                                      int start, int end, int paragraphLength);
+
+// A stretch [begin, end) of a segment's glyph list.
+struct GlyphRange {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+// The glyphs pieceGlyphs gives [start, end) of a segment, as a stretch of the segment's own
+// glyphs: an empty stretch for a piece without glyphs, and none when the piece must be reshaped
+// or its glyphs do not lie side by side. Lets a line refer to the shaped glyphs instead of
+// copying them.
+std::optional<GlyphRange> keptGlyphs(const ShapedSegment& segment, int start, int end);
 
 // The hyphen shown after a segment's text at a line end: U+2010 when the segment's face has it,
 // else U+002D, shaped with the segment's properties but without tracking, neither at the start

@@ -34,8 +34,7 @@ void translateLine(LineLayout& line, double dx, double dy) {
         decoration.x += dx;
         decoration.y += dy;
     }
-    for (CaretStop& caret : line.carets)
-        caret.x += dx;
+    if (line.startCaretX) *line.startCaretX += dx;
     for (GraphemeBox& box : line.graphemes) {
         box.left += dx;
         box.right += dx;

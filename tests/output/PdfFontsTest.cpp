@@ -15,7 +15,8 @@ GlyphRun run(std::u16string text, std::vector<std::pair<int, double>> clustersAn
     r.level = level;
     std::uint32_t glyph = 10;
     for (const auto& [cluster, advance] : clustersAndAdvances)
-        r.glyphs.push_back(PositionedGlyph{glyph++, 0, 0, advance, cluster});
+        r.glyphs.push_back(
+            PositionedGlyph{.glyphId = glyph++, .cluster = cluster, .advance = advance});
     return r;
 }
 
@@ -117,7 +118,8 @@ protected:
         r.fontSize = 10;
         double x = 20;
         for (std::size_t i = 0; i < glyphs.size(); ++i) {
-            r.glyphs.push_back({glyphs[i], x, 30, 0, static_cast<int>(i)});
+            r.glyphs.push_back(
+                {.glyphId = glyphs[i], .cluster = static_cast<int>(i), .x = x, .y = 30});
             x += font.width(glyphs[i]) / 100 + tracking;
             r.text += static_cast<char16_t>('a' + i);
         }

@@ -548,7 +548,8 @@ text::LineLayout lineWithRuns(const std::vector<std::tuple<double, int, const ch
         r.fontId = "face";
         r.color = model::swatchRef("sw_missing");
         for (int i = 0; i < count; ++i)
-            r.glyphs.push_back({1, x + 5.0 * i, 20, 5, i});
+            r.glyphs.push_back(
+                {.glyphId = 1, .cluster = i, .x = x + 5.0 * i, .y = 20, .advance = 5});
         if (link) r.link = link;
         line.runs.push_back(r);
     }

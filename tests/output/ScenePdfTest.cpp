@@ -383,7 +383,7 @@ TEST(ScenePdfFonts, UnknownFontIsReportedAndSkipped) {
     scenes[0].width = scenes[0].height = 100;
     GlyphsNode glyphs;
     glyphs.run.fontId = "Nowhere|400|normal";
-    glyphs.run.glyphs.push_back({3, 10, 10, 5, 0});
+    glyphs.run.glyphs.push_back({.glyphId = 3, .cluster = 0, .x = 10, .y = 10, .advance = 5});
     scenes[0].nodes.push_back(SceneNode{glyphs});
     const auto result = writeScenePdf(scenes, testing::shippedRegistry(), {});
     ASSERT_EQ(result.warnings.size(), 1u);

@@ -103,7 +103,7 @@ public:
         }
         std::sort(specs.begin(), specs.end(),
                   [](const SegmentSpec& a, const SegmentSpec& b) { return a.start < b.start; });
-        p_.adv.assign(p_.text.size(), 0);
+        std::vector<double> adv(p_.text.size(), 0);
         for (const auto& s : specs) {
             ShapedSegment seg = baseSegment(s.start, s.end, s.level);
             seg.kind = kindAt(s.start);
@@ -121,7 +121,7 @@ public:
                     for (char16_t c : *s.field) {
                         seg.cps.push_back(c);
                         seg.glyphs.push_back({9, s.start, s.advance, 0, 0, false});
-                        p_.adv[static_cast<size_t>(s.start)] += s.advance;
+                        adv[static_cast<size_t>(s.start)] += s.advance;
                     }
                 } else {
                     for (int i = s.start; i < s.end; ++i) {
@@ -136,7 +136,7 @@ public:
                                 {static_cast<std::uint32_t>(p_.text[static_cast<size_t>(i)]), i,
                                  s.advance, 0, 0, false});
                         }
-                        p_.adv[static_cast<size_t>(i)] = s.advance;
+                        adv[static_cast<size_t>(i)] = s.advance;
                     }
                 }
                 if (s.level & 1) std::reverse(seg.glyphs.begin(), seg.glyphs.end());
@@ -145,7 +145,7 @@ public:
         }
         p_.prefix.assign(p_.text.size() + 1, 0);
         for (size_t i = 0; i < p_.text.size(); ++i)
-            p_.prefix[i + 1] = p_.prefix[i] + p_.adv[i];
+            p_.prefix[i + 1] = p_.prefix[i] + adv[i];
         return p_;
     }
 
@@ -216,16 +216,17 @@ std::vector<double> advances(const LineLayout& line) {
 
 // Every grapheme start of [start, end] has a caret stop, and the stops come in offset order.
 void expectCaretsCoverGraphemes(const PreparedParagraph& p, const LineLayout& line) {
+    const std::vector<CaretStop> stops = caretStops(line);
     std::set<int> offsets;
-    for (const CaretStop& stop : line.carets)
+    for (const CaretStop& stop : stops)
         offsets.insert(stop.offset);
     for (int i = line.start; i <= line.end; ++i) {
         if (p.graphemes[static_cast<size_t>(i)] || i == line.end) {
             EXPECT_TRUE(offsets.count(i)) << "no caret stop at " << i;
         }
     }
-    for (size_t i = 1; i < line.carets.size(); ++i)
-        EXPECT_LE(line.carets[i - 1].offset, line.carets[i].offset);
+    for (size_t i = 1; i < stops.size(); ++i)
+        EXPECT_LE(stops[i - 1].offset, stops[i].offset);
 }
 
 TEST(Assemble, AlignmentPlacesTheTextAndHangsTrailingSpaces) {
@@ -315,7 +316,7 @@ TEST(Assemble, HyphenEndsFlushAndJustificationLeavesTheContentAlone) {
     EXPECT_DOUBLE_EQ(glyphs.back().x + glyphs.back().advance, 100);
     EXPECT_DOUBLE_EQ(glyphs.front().x, 79);
     EXPECT_EQ(line.runs[0].text, u"abc");
-    EXPECT_EQ(line.carets.back(), (CaretStop{3, 94}));
+    EXPECT_EQ(caretStops(line).back(), (CaretStop{3, 94}));
 
     // A justified hyphenated line without spaces spreads its letter gaps but keeps the hyphen
     // flush with the edge; the cached content's advances stay as they were.
@@ -325,7 +326,7 @@ TEST(Assemble, HyphenEndsFlushAndJustificationLeavesTheContentAlone) {
     EXPECT_EQ(advances(line), (std::vector<double>{8, 8, 5, 6}));
     EXPECT_DOUBLE_EQ(line.runs[0].glyphs.back().x + 6, 27);
     ASSERT_EQ(content.pieces.size(), before.pieces.size());
-    EXPECT_EQ(content.pieces[0].glyphs, before.pieces[0].glyphs);
+    EXPECT_EQ(content.pieces[0].glyphs(p), before.pieces[0].glyphs(p));
 }
 
 TEST(Assemble, TabsAlignChunksAtStartEndCentreAndDecimalStops) {
@@ -393,7 +394,8 @@ TEST(Assemble, RightToLeftLinesMirrorAndHangTheirSpacesOnTheLeft) {
     const LineLayout right =
         assemble(p, params(0, 100, ResolvedAlign::Right, TextFlow::RightToLeft));
     EXPECT_EQ(glyphX(right), (std::map<int, double>{{0, 95}, {1, 90}, {2, 85}, {3, 80}}));
-    EXPECT_EQ(right.carets, (std::vector<CaretStop>{{0, 100}, {1, 95}, {2, 90}, {3, 85}, {4, 80}}));
+    EXPECT_EQ(caretStops(right),
+              (std::vector<CaretStop>{{0, 100}, {1, 95}, {2, 90}, {3, 85}, {4, 80}}));
     EXPECT_TRUE(right.graphemes.front().rtl);
     // End alignment resolves to left: the letters start at the left edge, the spaces hang past it.
     const LineLayout left = assemble(p, params(0, 100, ResolvedAlign::Left, TextFlow::RightToLeft));
@@ -425,16 +427,16 @@ TEST(Assemble, MixedLineOrdersItsPiecesVisually) {
         glyphX(line),
         (std::map<int, double>{
             {0, 95}, {1, 90}, {2, 85}, {3, 70}, {4, 75}, {5, 80}, {6, 65}, {7, 60}, {8, 55}}));
-    EXPECT_EQ(line.carets, (std::vector<CaretStop>{{0, 100},
-                                                   {1, 95},
-                                                   {2, 90},
-                                                   {3, 70},
-                                                   {4, 75},
-                                                   {5, 80},
-                                                   {6, 70},
-                                                   {7, 65},
-                                                   {8, 60},
-                                                   {9, 55}}));
+    EXPECT_EQ(caretStops(line), (std::vector<CaretStop>{{0, 100},
+                                                        {1, 95},
+                                                        {2, 90},
+                                                        {3, 70},
+                                                        {4, 75},
+                                                        {5, 80},
+                                                        {6, 70},
+                                                        {7, 65},
+                                                        {8, 60},
+                                                        {9, 55}}));
     // Runs come sorted by x; each keeps its level.
     ASSERT_EQ(line.runs.size(), 3u);
     EXPECT_EQ(line.runs[0].start, 6);
@@ -462,7 +464,7 @@ TEST(Assemble, ListMarkersSitAtTheMarkerPositionOnTheFirstLine) {
         EXPECT_EQ(run.glyphs.front().cluster, -1);
         EXPECT_DOUBLE_EQ(line.runs.back().glyphs.front().x, 54);
         // The marker has no grapheme boxes: the caret never stops inside it.
-        EXPECT_EQ(line.carets.front(), (CaretStop{0, 54}));
+        EXPECT_EQ(caretStops(line).front(), (CaretStop{0, 54}));
         // Later lines carry no marker.
         lp.marker.reset();
         EXPECT_EQ(assemble(p, lp).runs.size(), 1u);
@@ -571,7 +573,7 @@ TEST(Assemble, CaretStopsCoverEveryGrapheme) {
                                                         {1, 2, 5, 9, false},
                                                         {2, 3, 9, 13, false},
                                                         {3, 4, 13, 18, false}}));
-    EXPECT_EQ(line.carets.back(), (CaretStop{4, 18}));
+    EXPECT_EQ(caretStops(line).back(), (CaretStop{4, 18}));
     expectCaretsCoverGraphemes(p, line);
 
     // A letter with a combining accent is one grapheme: one box, no stop between the two.
@@ -579,17 +581,17 @@ TEST(Assemble, CaretStopsCoverEveryGrapheme) {
     line = assemble(accent, params(0, 100, ResolvedAlign::Left));
     EXPECT_EQ(line.graphemes,
               (std::vector<GraphemeBox>{{0, 2, 0, 10, false}, {2, 3, 10, 15, false}}));
-    EXPECT_EQ(line.carets, (std::vector<CaretStop>{{0, 0}, {2, 10}, {3, 15}}));
+    EXPECT_EQ(caretStops(line), (std::vector<CaretStop>{{0, 0}, {2, 10}, {3, 15}}));
 
     const PreparedParagraph breakOnly = ParagraphBuilder(u"\u2028").build();
     line = assemble(breakOnly, params(30, 100, ResolvedAlign::Left));
     EXPECT_EQ(line.graphemes, (std::vector<GraphemeBox>{{0, 1, 30, 30, false}}));
-    EXPECT_EQ(line.carets, (std::vector<CaretStop>{{0, 30}, {1, 30}}));
+    EXPECT_EQ(caretStops(line), (std::vector<CaretStop>{{0, 30}, {1, 30}}));
     EXPECT_TRUE(line.runs.empty());
 
     const PreparedParagraph empty = ParagraphBuilder(u"").build();
     line = assemble(empty, params(30, 100, ResolvedAlign::Center));
-    EXPECT_EQ(line.carets, (std::vector<CaretStop>{{0, 65}}));
+    EXPECT_EQ(caretStops(line), (std::vector<CaretStop>{{0, 65}}));
 
     const PreparedParagraph field =
         ParagraphBuilder(u"p\ufffc").segment({.start = 1, .end = 2, .field = u"12"}).build();

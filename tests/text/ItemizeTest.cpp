@@ -208,7 +208,7 @@ TEST(Itemize, TabsBreaksAndRunsMakeTheirOwnSegments) {
                                         ClusterKind::Break, ClusterKind::Text, ClusterKind::Text}));
     EXPECT_TRUE(p.hasTabs);
     EXPECT_TRUE(p.segments[1].glyphs.empty());
-    EXPECT_EQ(p.adv[2], 0.0);
+    EXPECT_EQ(p.advance(2), 0.0);
 }
 
 TEST(Itemize, MixedLtrAndRtlGiveTheVisualRunOrder) {

@@ -55,10 +55,13 @@ TEST(LineContent, SafeCutsKeepTheShapedGlyphsAndSplitOffTrailingSpace) {
     EXPECT_EQ(c.pieces[0].end, 11);
     EXPECT_NEAR(c.pieces[0].width, p.width(6, 11), 1e-9);
     EXPECT_NEAR(c.pieces[1].width, p.width(11, 12), 1e-9);
-    for (const ShapedGlyph& g : c.pieces[0].glyphs) {
+    for (const ShapedGlyph& g : c.pieces[0].glyphs(p)) {
         EXPECT_GE(g.cluster, 6);
         EXPECT_LT(g.cluster, 11);
     }
+    // Safe cuts refer to the segment's glyphs instead of copying them.
+    EXPECT_TRUE(c.pieces[0].reshaped.empty());
+    EXPECT_GT(c.pieces[0].kept.end, c.pieces[0].kept.begin);
     const ShapedSegment& s = p.segments[c.pieces[0].seg];
     EXPECT_NEAR(c.ascent, s.ascent, 1e-9);
     EXPECT_NEAR(c.descent, s.descent, 1e-9);
@@ -101,7 +104,7 @@ TEST(LineContent, AHyphenatedCutInsideALigatureReshapesAndAddsTheHyphen) {
     const LineContent head = content(p, 0, 2, LineHyphen::Yes);
     EXPECT_TRUE(head.hyphenated);
     ASSERT_EQ(head.pieces.size(), 1u);
-    const auto& glyphs = head.pieces[0].glyphs;
+    const auto glyphs = head.pieces[0].glyphs(p);
     ASSERT_EQ(glyphs.size(), 3u); // o, f, hyphen
     EXPECT_EQ(glyphs[1].gid, shippedRegistry().glyphFor(p.segments[0].fontId, U'f'));
     EXPECT_EQ(glyphs[2].cluster, -1);
@@ -113,11 +116,12 @@ TEST(LineContent, AHyphenatedCutInsideALigatureReshapesAndAddsTheHyphen) {
     // ffi ligature that began at offset 1.
     const LineContent tail = content(p, 2, 6);
     ASSERT_EQ(tail.pieces.size(), 1u);
-    ASSERT_EQ(tail.pieces[0].glyphs.size(), 3u); // fi, c, e
-    EXPECT_EQ(tail.pieces[0].glyphs.front().cluster, 2);
+    ASSERT_EQ(tail.pieces[0].glyphs(p).size(), 3u); // fi, c, e
+    EXPECT_EQ(tail.pieces[0].reshaped.size(), 3u);  // owned, since the cut fell in a ligature
+    EXPECT_EQ(tail.pieces[0].glyphs(p).front().cluster, 2);
     for (const ShapedGlyph& g : p.segments[0].glyphs) {
         if (g.cluster != 1) continue;
-        EXPECT_NE(tail.pieces[0].glyphs.front().gid, g.gid);
+        EXPECT_NE(tail.pieces[0].glyphs(p).front().gid, g.gid);
     }
 }
 
@@ -129,9 +133,9 @@ TEST(LineContent, TheHyphenGoesOnTheVisualEndOfARightToLeftPiece) {
     const LineContent c = content(p, 0, 4, LineHyphen::Yes);
     ASSERT_EQ(c.pieces.size(), 1u);
     EXPECT_EQ(c.pieces[0].level, 1);
-    ASSERT_EQ(c.pieces[0].glyphs.size(), 5u);
-    EXPECT_EQ(c.pieces[0].glyphs.front().cluster, -1); // leftmost, where the line ends
-    EXPECT_EQ(c.pieces[0].glyphs.back().cluster, 0);
+    ASSERT_EQ(c.pieces[0].glyphs(p).size(), 5u);
+    EXPECT_EQ(c.pieces[0].glyphs(p).front().cluster, -1); // leftmost, where the line ends
+    EXPECT_EQ(c.pieces[0].glyphs(p).back().cluster, 0);
 }
 
 TEST(LineContent, TheDropCapIsNotPartOfTheFirstLine) {
@@ -157,7 +161,7 @@ TEST(LineContent, BreakCharactersEmptyLinesAndClampedRanges) {
     EXPECT_EQ(*a.breakChar, LINE_BREAK);
     expectTiled(p, a);
     EXPECT_EQ(a.pieces.back().kind, ClusterKind::Break);
-    EXPECT_TRUE(a.pieces.back().glyphs.empty());
+    EXPECT_TRUE(a.pieces.back().glyphs(p).empty());
     const LineContent b = content(p, 4, 8);
     ASSERT_TRUE(b.breakChar);
     EXPECT_EQ(*b.breakChar, COLUMN_BREAK);

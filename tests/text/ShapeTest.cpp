@@ -65,9 +65,12 @@ TEST(Shape, PrefixSumsHoldEveryAdvance) {
     for (const auto* g : allGlyphs(p))
         total += g->ax;
     EXPECT_NEAR(p.prefix.back(), total, 1e-9);
-    EXPECT_NEAR(std::accumulate(p.adv.begin(), p.adv.end(), 0.0), total, 1e-9);
-    for (std::size_t i = 0; i < p.adv.size(); ++i)
-        EXPECT_NEAR(p.prefix[i + 1] - p.prefix[i], p.adv[i], 1e-9);
+    // Each offset's step is the advance of the glyphs whose cluster is that offset.
+    std::vector<double> perOffset(p.text.size(), 0.0);
+    for (const auto* g : allGlyphs(p))
+        if (g->cluster >= 0) perOffset[static_cast<std::size_t>(g->cluster)] += g->ax;
+    for (int i = 0; i < p.len; ++i)
+        EXPECT_NEAR(p.advance(i), perOffset[static_cast<std::size_t>(i)], 1e-9) << i;
     EXPECT_NEAR(p.width(0, 5), p.prefix[5], 1e-12);
     // "Hello" in Noto Sans at 12 pt is wider than 2 em times nothing and narrower than 5 em.
     EXPECT_GT(p.width(0, 5), 12.0);
@@ -106,7 +109,7 @@ TEST(Shape, TrackingIsAddedAfterEveryClusterExceptInCursiveScripts) {
     const PreparedParagraph a = plain.prepare();
     const PreparedParagraph b = tracked.prepare();
     for (int i = 0; i < 3; ++i)
-        EXPECT_NEAR(b.adv[i] - a.adv[i], 1.2, 1e-9) << i;
+        EXPECT_NEAR(b.advance(i) - a.advance(i), 1.2, 1e-9) << i;
 
     Para arabicPlain("\u0628\u0628\u0628", "Noto Sans Arabic");
     Para arabicTracked("\u0628\u0628\u0628", "Noto Sans Arabic");
@@ -179,7 +182,7 @@ TEST(Shape, FieldRunsShowTheirValueAtOneCluster) {
     ASSERT_EQ(p.segments[1].glyphs.size(), 2u);
     for (const auto& g : p.segments[1].glyphs)
         EXPECT_EQ(g.cluster, 5);
-    EXPECT_NEAR(p.adv[5], glyphsWidth(p.segments[1].glyphs), 1e-9);
+    EXPECT_NEAR(p.advance(5), glyphsWidth(p.segments[1].glyphs), 1e-9);
 }
 
 TEST(DropCap, FirstCharacterIsSetLinesHigh) {
@@ -225,10 +228,11 @@ TEST(PreparedParagraphCache, UnchangedParagraphIsAHitAndARegistrationAMiss) {
     const auto third = cache.get(shippedRegistry(), para.input);
     EXPECT_NE(third.get(), first.get());
     EXPECT_EQ(cache.misses(), 2u);
-    // Without a caller's key the generated one is stored, so caches keyed on it tell the two
-    // preparations apart.
-    EXPECT_FALSE(first->key.empty());
-    EXPECT_NE(first->key, third->key);
+    // Without a caller's key the paragraphs still count as keyed, and their ids tell the caches
+    // keyed on them the two preparations apart.
+    EXPECT_TRUE(first->keyed);
+    EXPECT_TRUE(third->keyed);
+    EXPECT_NE(first->id, third->id);
 }
 
 TEST(PreparedParagraphCache, RegistryVersionIsPartOfTheKey) {

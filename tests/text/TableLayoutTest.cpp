@@ -172,8 +172,8 @@ TEST(TableLayout, RowGrowsToItsTallestCellAndNeighboursAlignInIt) {
         ASSERT_FALSE(line.runs[0].glyphs.empty());
         EXPECT_DOUBLE_EQ(line.runs[0].glyphs[0].y, line.baseline);
         EXPECT_DOUBLE_EQ(line.runs[0].glyphs[0].x, 4);
-        ASSERT_FALSE(line.carets.empty());
-        EXPECT_DOUBLE_EQ(line.carets.front().x, 4);
+        ASSERT_FALSE(caretStops(line).empty());
+        EXPECT_DOUBLE_EQ(caretStops(line).front().x, 4);
         ASSERT_FALSE(line.graphemes.empty());
         EXPECT_DOUBLE_EQ(line.graphemes.front().left, 4);
         EXPECT_EQ(cell.text.columns, (std::vector<ColumnRect>{{4, 3, 52, 29}}));
