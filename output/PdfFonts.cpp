@@ -82,7 +82,8 @@ std::optional<char32_t> FontEntry::reverseCharacter(std::uint32_t glyph) {
 }
 
 bool FontEntry::use(std::uint32_t glyph, const std::u16string& text) {
-    auto [it, inserted] = used_.emplace(glyph, text);
+    // try_emplace builds no node for a glyph already used (the common case on every page).
+    auto [it, inserted] = used_.try_emplace(glyph, text);
     if (inserted) return true;
     if (it->second.empty()) {
         it->second = text;
@@ -300,12 +301,25 @@ GlyphTexts mapGlyphTexts(const GlyphRun& run, const ReverseLookup& reverse) {
     // 2. The representative glyph of each cluster: the first, or a later one that advances
     //    further (a base letter after its marks).
     const bool rtl = run.level % 2 == 1;
-    std::map<int, std::size_t> representative;
+    // Cluster → glyph index, sorted by cluster; a run's glyphs come in cluster order (ascending
+    // left to right, descending right to left), so this is built without searching in the usual
+    // case and looked up by binary search otherwise.
+    std::vector<std::pair<int, std::size_t>> representative;
+    representative.reserve(glyphs.size());
+    const auto findCluster = [&representative](int cluster) {
+        return std::lower_bound(representative.begin(), representative.end(), cluster,
+                                [](const auto& entry, int c) { return entry.first < c; });
+    };
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         const int cluster = glyphs[i].cluster;
         if (cluster < 0) continue;
-        const auto [it, inserted] = representative.emplace(cluster, i);
-        if (inserted) continue;
+        auto it = !representative.empty() && representative.back().first < cluster
+                      ? representative.end()
+                      : findCluster(cluster);
+        if (it == representative.end() || it->first != cluster) {
+            representative.insert(it, {cluster, i});
+            continue;
+        }
         if (!rtl) out.needsActualText = true;
         if (glyphs[i].advance > glyphs[it->second].advance + 1e-6) it->second = i;
     }
@@ -319,7 +333,7 @@ GlyphTexts mapGlyphTexts(const GlyphRun& run, const ReverseLookup& reverse) {
             out.texts[i] = reverseText(glyphs[i].glyphId);
             continue;
         }
-        const auto it = representative.find(cluster);
+        const auto it = findCluster(cluster);
         if (it->second != i) continue;
         const auto next = std::next(it);
         const int from = std::clamp(cluster - run.start, 0, textLength);

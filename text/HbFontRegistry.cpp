@@ -302,7 +302,7 @@ const std::vector<const FaceRecord*>* HbFontRegistry::familyFaces(std::string_vi
 }
 
 const FaceRecord* HbFontRegistry::findRecord(std::string_view faceId) const {
-    const auto it = byId_.find(std::string(faceId));
+    const auto it = byId_.find(faceId);
     return it == byId_.end() ? nullptr : it->second;
 }
 
@@ -389,22 +389,51 @@ const FaceInfo& HbFontRegistry::match(std::string_view family, int weight,
     return best->info;
 }
 
-bool HbFontRegistry::hasGlyph(std::string_view faceId, char32_t codePoint) const {
-    const FaceRecord* r = findRecord(faceId);
-    if (!r) throw FontError("Unknown font id " + std::string(faceId));
+bool HbFontRegistry::recordHasGlyph(const FaceRecord& record, char32_t codePoint) const {
     // The coverage answers as the file would until the file has been read; from then on the
     // face's own cmap (also for a file that could not be read).
-    if (r->lazy && !r->face) return covers(r->coverage, codePoint);
-    return glyphFor(faceId, codePoint) != 0;
+    if (record.lazy && !record.face) return covers(record.coverage, codePoint);
+    if (codePoint < record.latinGlyphs.size()) {
+        std::uint8_t& known = record.latinGlyphs[codePoint];
+        if (known == 0) known = recordGlyph(record, codePoint) != 0 ? 1 : 2;
+        return known == 1;
+    }
+    return recordGlyph(record, codePoint) != 0;
 }
 
-std::uint32_t HbFontRegistry::glyphFor(std::string_view faceId, char32_t codePoint) const {
-    const FaceRecord& r = record(faceId);
+std::uint32_t HbFontRegistry::recordGlyph(const FaceRecord& record, char32_t codePoint) const {
+    const FaceRecord& r = loaded(record);
     if (const auto it = r.cmap.find(codePoint); it != r.cmap.end()) return it->second;
     hb_codepoint_t glyph = 0;
     if (!hb_font_get_nominal_glyph(r.font, codePoint, &glyph)) glyph = 0;
     r.cmap.emplace(codePoint, glyph);
     return glyph;
+}
+
+bool HbFontRegistry::hasGlyph(std::string_view faceId, char32_t codePoint) const {
+    const FaceRecord* r = findRecord(faceId);
+    if (!r) throw FontError("Unknown font id " + std::string(faceId));
+    return recordHasGlyph(*r, codePoint);
+}
+
+bool HbFontRegistry::hasGlyphs(std::string_view faceId, std::u16string_view text,
+                               bool (*exempt)(char32_t)) const {
+    const FaceRecord* r = findRecord(faceId);
+    if (!r) throw FontError("Unknown font id " + std::string(faceId));
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t c = text[i++];
+        if (c >= 0xD800 && c <= 0xDBFF && i < text.size() && text[i] >= 0xDC00 && text[i] <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(text[i++]) - 0xDC00);
+        if (exempt && exempt(c)) continue;
+        if (!recordHasGlyph(*r, c)) return false;
+    }
+    return true;
+}
+
+std::uint32_t HbFontRegistry::glyphFor(std::string_view faceId, char32_t codePoint) const {
+    const FaceRecord* r = findRecord(faceId);
+    if (!r) throw FontError("Unknown font id " + std::string(faceId));
+    return recordGlyph(*r, codePoint);
 }
 
 std::optional<FaceInfo> HbFontRegistry::fallbackFor(char32_t codePoint, int weight,

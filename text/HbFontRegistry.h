@@ -3,6 +3,7 @@
 // publication), the answers layout needs about them, and the caches behind those answers.
 // It lives on the interface thread and takes no locks.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -81,6 +82,9 @@ struct FaceRecord {
     mutable hb_font_t* font = nullptr; // at the face's own scale: positions come back in font units
     mutable std::set<std::string> features; // OpenType feature tags of GSUB and GPOS
     mutable std::unordered_map<char32_t, std::uint32_t> cmap;
+    // Whether each of the first 256 code points has a glyph: 0 not known yet, 1 yes, 2 no.
+    // Latin text asks about these for every character.
+    mutable std::array<std::uint8_t, 256> latinGlyphs{};
     mutable std::unordered_map<std::uint32_t, std::string> paths;
     // Set for a face registered from the index: its file and the code points it draws.
     std::shared_ptr<LazyFontFile> lazy;
@@ -155,6 +159,10 @@ public:
     // Whether the face draws a code point; answered from the face index's coverage while the
     // face's file has not been read.
     bool hasGlyph(std::string_view faceId, char32_t codePoint) const;
+    // Whether the face draws every code point of `text` for which `exempt` (when given) is false.
+    // Itemization asks this for every cluster, so the face is looked up once per call.
+    bool hasGlyphs(std::string_view faceId, std::u16string_view text,
+                   bool (*exempt)(char32_t) = nullptr) const;
     // A face that draws a code point the chosen face lacks, or none. Cached.
     std::optional<FaceInfo> fallbackFor(char32_t codePoint, int weight, model::FontStyle style,
                                         std::string_view language) const;
@@ -183,6 +191,8 @@ private:
     const std::vector<const FaceRecord*>* familyFaces(std::string_view family) const;
     const FaceRecord* findRecord(std::string_view faceId) const;
     const FaceRecord& loaded(const FaceRecord& record) const;
+    bool recordHasGlyph(const FaceRecord& record, char32_t codePoint) const;
+    std::uint32_t recordGlyph(const FaceRecord& record, char32_t codePoint) const;
     // Adds a face unless an identical one (same PostScript name and family) is registered;
     // returns the FaceInfo registered or found.
     FaceInfo addFace(FaceInfo info, FaceSource source,
@@ -192,7 +202,14 @@ private:
     std::string defaultFamily_;
     Subsetting subsetting_;
     std::vector<std::unique_ptr<FaceRecord>> records_;
-    std::unordered_map<std::string, const FaceRecord*> byId_;
+    // Looked up per character during itemization: found by string_view without a copy.
+    struct IdHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view id) const noexcept {
+            return std::hash<std::string_view>{}(id);
+        }
+    };
+    std::unordered_map<std::string, const FaceRecord*, IdHash, std::equal_to<>> byId_;
     std::unordered_map<std::string, std::vector<const FaceRecord*>> byFamily_;
     // Legacy family names (name id 1) that differ from every typographic family.
     std::unordered_map<std::string, std::vector<const FaceRecord*>> byLegacyFamily_;

@@ -123,11 +123,7 @@ std::string eastAsianHint(std::u16string_view text) {
 }
 
 bool covers(const HbFontRegistry& registry, const std::string& faceId, std::u16string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const char32_t c = nextCodePoint(text, i);
-        if (!isIgnorableForCoverage(c) && !registry.hasGlyph(faceId, c)) return false;
-    }
-    return true;
+    return registry.hasGlyphs(faceId, text, isIgnorableForCoverage);
 }
 
 bool hasFeature(const HbFontRegistry& registry, const std::string& faceId, const char* tag) {
@@ -317,7 +313,6 @@ std::vector<Item> itemize(const HbFontRegistry& registry, const ItemizeInput& in
     std::vector<Item> items;
     if (text.empty() || input.runs.empty()) return items;
     const std::string hint = eastAsianHint(text);
-    std::string previousScript(paragraphScript(text));
 
     std::vector<ResolvedFace> runFaces;
     runFaces.reserve(input.runs.size());
@@ -325,8 +320,46 @@ std::vector<Item> itemize(const HbFontRegistry& registry, const ItemizeInput& in
         runFaces.push_back(resolveFace(registry, run.chars->fontFamily, run.chars->fontWeight,
                                        run.chars->fontStyle));
 
-    std::optional<FaceInfo> previousFace; // the face the previous text cluster chose
+    // One grapheme cluster's choices. Faces point at the registry's own descriptions (faces are
+    // never removed) and scripts at static names, so walking a cluster copies no strings; an
+    // Item is made only when a stretch of agreeing clusters ends.
+    struct Cluster {
+        int start = 0;
+        int end = 0;
+        ClusterKind kind = ClusterKind::Text;
+        int run = 0;
+        std::string_view script;
+        const FaceInfo* face = nullptr;
+        std::optional<LineMetrics> lineRatios;
+        bool syntheticBold = false;
+        bool syntheticItalic = false;
+        bool smallCapsVariant = false;
+        bool dropCap = false;
+        bool field = false;
+        int level = 0;
+    };
+    const auto emit = [&items](const Cluster& c) {
+        Item item;
+        item.start = c.start;
+        item.end = c.end;
+        item.kind = c.kind;
+        item.run = c.run;
+        item.script = std::string(c.script);
+        item.face = *c.face;
+        item.lineRatios = c.lineRatios;
+        item.syntheticBold = c.syntheticBold;
+        item.syntheticItalic = c.syntheticItalic;
+        item.smallCapsVariant = c.smallCapsVariant;
+        item.dropCap = c.dropCap;
+        item.field = c.field;
+        item.level = c.level;
+        items.push_back(std::move(item));
+    };
+
+    std::string_view previousScript = paragraphScript(text);
+    const FaceInfo* previousFace = nullptr; // the face the previous text cluster chose
     std::optional<LineMetrics> previousRatios;
+    std::optional<Cluster> pending; // the stretch being merged
     std::size_t runIndex = 0;
     for (std::size_t t = 0; t < text.size();) {
         std::size_t r = t + 1;
@@ -342,7 +375,7 @@ std::vector<Item> itemize(const HbFontRegistry& registry, const ItemizeInput& in
         std::size_t probe = t;
         const char32_t c = nextCodePoint(text, probe);
 
-        Item item;
+        Cluster item;
         item.start = static_cast<int>(t);
         item.end = static_cast<int>(r);
         item.run = static_cast<int>(runIndex);
@@ -353,11 +386,11 @@ std::vector<Item> itemize(const HbFontRegistry& registry, const ItemizeInput& in
         if (isCommonScript(ownScript)) {
             item.script = previousScript;
         } else {
-            item.script = std::string(hanFolded(ownScript));
+            item.script = hanFolded(ownScript);
             previousScript = item.script;
         }
         const ResolvedFace& runFace = runFaces[runIndex];
-        item.face = runFace.face;
+        item.face = &registry.info(runFace.face.id);
         item.lineRatios = runFace.line;
         item.syntheticBold = runFace.syntheticBold;
         item.syntheticItalic = runFace.syntheticItalic;
@@ -371,7 +404,7 @@ std::vector<Item> itemize(const HbFontRegistry& registry, const ItemizeInput& in
                 run.fieldValue ? std::u16string_view(*run.fieldValue) : text.substr(t, r - t);
             if (isCommonScript(ownScript) && previousFace && previousFace->id != runFace.face.id &&
                 covers(registry, previousFace->id, cover)) {
-                item.face = *previousFace;
+                item.face = previousFace;
                 item.lineRatios = previousRatios;
             } else if (!cover.empty() && !covers(registry, runFace.face.id, cover)) {
                 std::size_t first = 0;
@@ -382,43 +415,45 @@ std::vector<Item> itemize(const HbFontRegistry& registry, const ItemizeInput& in
                     language = hint;
                 if (const auto fallback =
                         registry.fallbackFor(asked, chars.fontWeight, chars.fontStyle, language)) {
-                    item.face = *fallback;
+                    item.face = &registry.info(fallback->id);
                     if (isCommonScript(scriptOf(asked)))
                         item.lineRatios = runFace.line;
                     else
                         item.lineRatios.reset();
                 }
             }
-            if (item.face.id != runFace.face.id) {
-                item.syntheticBold = chars.fontWeight >= 600 && item.face.weight < 600;
+            if (item.face->id != runFace.face.id) {
+                item.syntheticBold = chars.fontWeight >= 600 && item.face->weight < 600;
                 item.syntheticItalic = chars.fontStyle == model::FontStyle::Italic &&
-                                       item.face.style == model::FontStyle::Normal;
+                                       item.face->style == model::FontStyle::Normal;
             }
             previousFace = item.face;
             previousRatios = item.lineRatios;
             if (chars.caps == model::Caps::SmallCaps &&
-                !hasFeature(registry, item.face.id, "smcp")) {
+                !hasFeature(registry, item.face->id, "smcp")) {
                 const std::u16string_view own = text.substr(t, r - t);
                 item.smallCapsVariant = upperCased(own, chars.lang) != own;
             }
         }
 
-        if (!items.empty()) {
-            Item& last = items.back();
+        if (pending) {
+            Cluster& last = *pending;
             const bool mergeable = last.kind == ClusterKind::Text &&
                                    item.kind == ClusterKind::Text && !last.field && !item.field;
             if (mergeable && last.run == item.run && last.script == item.script &&
-                last.face.id == item.face.id && last.smallCapsVariant == item.smallCapsVariant &&
+                last.face == item.face && last.smallCapsVariant == item.smallCapsVariant &&
                 last.dropCap == item.dropCap && last.lineRatios == item.lineRatios &&
                 last.level == item.level) {
                 last.end = item.end;
                 t = r;
                 continue;
             }
+            emit(last);
         }
-        items.push_back(std::move(item));
+        pending = item;
         t = r;
     }
+    if (pending) emit(*pending);
     return items;
 }
 

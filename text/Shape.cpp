@@ -264,16 +264,24 @@ std::optional<GlyphRange> keptGlyphs(const ShapedSegment& segment, int start, in
     if (segment.kind != ClusterKind::Text || start >= end) return GlyphRange{};
     if (start == segment.start && end == segment.end) return GlyphRange{0, segment.glyphs.size()};
     if (!isSafeCut(segment, start) || !isSafeCut(segment, end)) return std::nullopt;
-    std::size_t first = segment.glyphs.size(), last = 0, count = 0;
-    for (std::size_t i = 0; i < segment.glyphs.size(); ++i) {
-        const int cluster = segment.glyphs[i].cluster;
-        if (cluster < start || cluster >= end) continue;
-        first = std::min(first, i);
-        last = i + 1;
-        ++count;
-    }
-    if (count == 0) return GlyphRange{};
-    if (last - first != count) return std::nullopt;
+    // HarfBuzz keeps clusters monotone in the buffer's direction (its default cluster level):
+    // ascending left to right, descending right to left. The glyphs of [start, end) are then one
+    // stretch found by two binary searches; this runs once per line, over segments that may
+    // hold a whole paragraph.
+    const auto& glyphs = segment.glyphs;
+    const bool rtl = segment.level % 2 == 1;
+    const auto before = [rtl](int limit) {
+        return [rtl, limit](const ShapedGlyph& g) {
+            return rtl ? g.cluster >= limit : g.cluster < limit;
+        };
+    };
+    const auto lowCut =
+        std::partition_point(glyphs.begin(), glyphs.end(), before(rtl ? end : start));
+    const auto highCut =
+        std::partition_point(glyphs.begin(), glyphs.end(), before(rtl ? start : end));
+    const auto first = static_cast<std::size_t>(lowCut - glyphs.begin());
+    const auto last = static_cast<std::size_t>(highCut - glyphs.begin());
+    if (last <= first) return GlyphRange{};
     return GlyphRange{first, last};
 }
 
