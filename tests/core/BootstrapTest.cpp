@@ -11,6 +11,7 @@
 #include "../text/SyntheticFont.h"
 #include "TestPlatform.h"
 #include "core/Log.h"
+#include "text/BundledFonts.h"
 
 using namespace pagora;
 using namespace pagora::core;
@@ -34,10 +35,14 @@ private:
 };
 
 struct BootFixture {
-    explicit BootFixture(BootOptions options = {}, std::optional<std::string> settings = {}) {
+    // Unless told to start from the shipped face index, the boot reads three synthetic fonts.
+    enum class Fonts { Synthetic, ShippedIndex };
+    explicit BootFixture(BootOptions options = {}, std::optional<std::string> settings = {},
+                         Fonts fonts = Fonts::Synthetic) {
         if (settings) store.set(kSettingsKey, *settings);
         if (!options.desktopPlatform) options.desktopPlatform = [this] { return platform; };
-        if (options.fontFiles.empty()) options.fontFiles = {"A.ttf", "B.ttf", "C.ttf"};
+        if (options.fontFiles.empty() && fonts == Fonts::Synthetic)
+            options.fontFiles = {"A.ttf", "B.ttf", "C.ttf"};
         boot = std::make_unique<Bootstrapper>(
             clock, store, Messages::fromFolder(defaultMessagesFolder()), std::move(options));
     }
@@ -131,6 +136,26 @@ TEST(Bootstrap, FailedFontsGiveOneWarningAndTheBootGoesOn) {
               "Some fonts failed to load: broken1.ttf, broken2.ttf, broken3.ttf");
     EXPECT_EQ(ctx.ui.get().toasts[0].kind, ToastKind::Warning);
     EXPECT_TRUE(ctx.fonts->hasFamily("A"));
+}
+
+TEST(Bootstrap, ShippedFacesComeFromTheIndexAndMissingFilesGiveOneWarning) {
+    BootOptions options = syntheticFonts();
+    options.loadShippedFonts = [](text::HbFontRegistry& registry) {
+        text::BundledLoadResult result = text::loadShippedFaces(registry);
+        result.failed.push_back({"Gone-Regular.ttf", "Cannot read"});
+        result.failed.push_back({"Gone-Bold.ttf", "Cannot read"});
+        return result;
+    };
+    BootFixture f(std::move(options), {}, BootFixture::Fonts::ShippedIndex);
+    AppContext& ctx = f.run();
+    ASSERT_TRUE(ctx.editor);
+    EXPECT_EQ(ctx.fonts->faces().size(), text::bundledFonts().size());
+    EXPECT_TRUE(ctx.fonts->hasFamily("Noto Sans"));
+    // Known from the index: starting read no font file.
+    EXPECT_EQ(ctx.fonts->loadedFaceCount(), 0u);
+    ASSERT_EQ(ctx.ui.get().toasts.size(), 1u);
+    EXPECT_EQ(ctx.ui.get().toasts[0].text,
+              "Some fonts failed to load: Gone-Regular.ttf, Gone-Bold.ttf");
 }
 
 TEST(Bootstrap, MissingSubsystemsAndEngineBecomePlaceholders) {
