@@ -222,10 +222,7 @@ std::vector<FaceInfo> HbFontRegistry::registerFont(std::span<const std::uint8_t>
     // 3. For each face: read and validate its tables, reuse an identical registered face, or add
     //    a record with its HarfBuzz face, font and feature tags.
     // 4. Clear the caches that depend on the set of faces, also when a later face failed.
-    struct CacheReset {
-        HbFontRegistry& registry;
-        ~CacheReset() { registry.clearDependentCaches(); }
-    } reset{*this};
+    const CacheReset reset{*this};
 
     const std::vector<std::uint32_t> offsets = locateFaces(bytes);
     auto shared = std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
@@ -250,10 +247,7 @@ std::vector<FaceInfo> HbFontRegistry::registerFont(std::span<const std::uint8_t>
 std::vector<FaceInfo> HbFontRegistry::registerIndexedFile(std::span<const IndexedFace> faces,
                                                           std::filesystem::path path,
                                                           FaceSource source) {
-    struct CacheReset {
-        HbFontRegistry& registry;
-        ~CacheReset() { registry.clearDependentCaches(); }
-    } reset{*this};
+    const CacheReset reset{*this};
     auto file = std::make_shared<LazyFontFile>();
     file->path = std::move(path);
     file->size = faces.empty() ? 0 : faces.front().size;
@@ -306,14 +300,17 @@ const FaceRecord* HbFontRegistry::findRecord(std::string_view faceId) const {
     return it == byId_.end() ? nullptr : it->second;
 }
 
-const FaceRecord& HbFontRegistry::record(std::string_view faceId) const {
-    if (const FaceRecord* r = findRecord(faceId)) return loaded(*r);
+const FaceRecord& HbFontRegistry::knownRecord(std::string_view faceId) const {
+    if (const FaceRecord* r = findRecord(faceId)) return *r;
     throw FontError("Unknown font id " + std::string(faceId));
 }
 
+const FaceRecord& HbFontRegistry::record(std::string_view faceId) const {
+    return loaded(knownRecord(faceId));
+}
+
 const FaceInfo& HbFontRegistry::info(std::string_view faceId) const {
-    if (const FaceRecord* r = findRecord(faceId)) return r->info;
-    throw FontError("Unknown font id " + std::string(faceId));
+    return knownRecord(faceId).info;
 }
 
 std::optional<FamilySubstitution> HbFontRegistry::substitution(std::string_view family) const {
@@ -411,29 +408,24 @@ std::uint32_t HbFontRegistry::recordGlyph(const FaceRecord& record, char32_t cod
 }
 
 bool HbFontRegistry::hasGlyph(std::string_view faceId, char32_t codePoint) const {
-    const FaceRecord* r = findRecord(faceId);
-    if (!r) throw FontError("Unknown font id " + std::string(faceId));
-    return recordHasGlyph(*r, codePoint);
+    return recordHasGlyph(knownRecord(faceId), codePoint);
 }
 
 bool HbFontRegistry::hasGlyphs(std::string_view faceId, std::u16string_view text,
                                bool (*exempt)(char32_t)) const {
-    const FaceRecord* r = findRecord(faceId);
-    if (!r) throw FontError("Unknown font id " + std::string(faceId));
+    const FaceRecord& r = knownRecord(faceId);
     for (std::size_t i = 0; i < text.size();) {
         char32_t c = text[i++];
         if (c >= 0xD800 && c <= 0xDBFF && i < text.size() && text[i] >= 0xDC00 && text[i] <= 0xDFFF)
             c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(text[i++]) - 0xDC00);
         if (exempt && exempt(c)) continue;
-        if (!recordHasGlyph(*r, c)) return false;
+        if (!recordHasGlyph(r, c)) return false;
     }
     return true;
 }
 
 std::uint32_t HbFontRegistry::glyphFor(std::string_view faceId, char32_t codePoint) const {
-    const FaceRecord* r = findRecord(faceId);
-    if (!r) throw FontError("Unknown font id " + std::string(faceId));
-    return recordGlyph(*r, codePoint);
+    return recordGlyph(knownRecord(faceId), codePoint);
 }
 
 std::optional<FaceInfo> HbFontRegistry::fallbackFor(char32_t codePoint, int weight,

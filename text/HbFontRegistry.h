@@ -190,6 +190,14 @@ private:
 
     const std::vector<const FaceRecord*>* familyFaces(std::string_view family) const;
     const FaceRecord* findRecord(std::string_view faceId) const;
+    // The record of a registered face, not necessarily read yet; throws for an unknown id.
+    const FaceRecord& knownRecord(std::string_view faceId) const;
+    // Clears the caches that depend on the set of faces when a registration ends, also when it
+    // ends by an exception after some faces were added.
+    struct CacheReset {
+        HbFontRegistry& registry;
+        ~CacheReset() { registry.clearDependentCaches(); }
+    };
     const FaceRecord& loaded(const FaceRecord& record) const;
     bool recordHasGlyph(const FaceRecord& record, char32_t codePoint) const;
     std::uint32_t recordGlyph(const FaceRecord& record, char32_t codePoint) const;

@@ -315,10 +315,14 @@ std::vector<Item> itemize(const HbFontRegistry& registry, const ItemizeInput& in
     const std::string hint = eastAsianHint(text);
 
     std::vector<ResolvedFace> runFaces;
+    std::vector<const FaceInfo*> runFaceInfos; // the registry's own descriptions of those faces
     runFaces.reserve(input.runs.size());
-    for (const auto& run : input.runs)
+    runFaceInfos.reserve(input.runs.size());
+    for (const auto& run : input.runs) {
         runFaces.push_back(resolveFace(registry, run.chars->fontFamily, run.chars->fontWeight,
                                        run.chars->fontStyle));
+        runFaceInfos.push_back(&registry.info(runFaces.back().face.id));
+    }
 
     // One grapheme cluster's choices. Faces point at the registry's own descriptions (faces are
     // never removed) and scripts at static names, so walking a cluster copies no strings; an
@@ -390,7 +394,7 @@ std::vector<Item> itemize(const HbFontRegistry& registry, const ItemizeInput& in
             previousScript = item.script;
         }
         const ResolvedFace& runFace = runFaces[runIndex];
-        item.face = &registry.info(runFace.face.id);
+        item.face = runFaceInfos[runIndex];
         item.lineRatios = runFace.line;
         item.syntheticBold = runFace.syntheticBold;
         item.syntheticItalic = runFace.syntheticItalic;
