@@ -217,7 +217,7 @@ void BM_ComposerComparison(benchmark::State& state) {
     // TeX's default \tolerance of 200 allows badness 200, an adjustment ratio of cbrt(2): does a
     // solution exist within it, and how many lines does it take?
     OptimalOptions texLike = optionsFor(para->prepared);
-    texLike.tolerances = {std::cbrt(2.0)};
+    texLike.passes = {{std::cbrt(2.0), true}};
     const auto tex = optimalBreaks(
         para->prepared, 0, [](int) { return kColumn; }, texLike);
     state.counters["tex200_lines"] = tex ? static_cast<double>(tex->size()) : 0;

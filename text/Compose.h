@@ -97,14 +97,32 @@ using LineWidthFunction = std::function<double(int line)>;
 ComposedLine greedyBreak(const PreparedParagraph& paragraph, int start, double available,
                          const WidthFunction& width, const HyphenWidthFunction& hyphenWidth);
 
+// One pass of the optimal composer: the largest adjustment ratio a line may have, and whether
+// hyphen breaks may be taken.
+struct ComposerPass {
+    double tolerance = 1.5;
+    bool hyphens = true;
+    bool operator==(const ComposerPass&) const = default;
+};
+
 // Settings of the optimal composer.
 struct OptimalOptions {
     bool justify = false; // the paragraph is justified: spaces stretch and shrink
     HyphenWidthFunction hyphenWidth;
-    // Largest adjustment ratio allowed, tried in order; the first that yields a result wins. A
-    // first pass at 1.5 and an emergency pass at 4 keep lines tight when that is possible and
-    // still set hard paragraphs before giving up.
-    std::vector<double> tolerances = {1.5, 4};
+    // Passes tried in order; the first that yields a result wins. A paragraph that sets with
+    // every line within ratio 1 (badness 100) and no hyphen keeps that setting: hyphens are taken
+    // only where they buy evener spacing. Then passes at 1.5 and at 4 with hyphen breaks keep
+    // lines tight where possible and still set hard paragraphs before giving up.
+    std::vector<ComposerPass> passes = {{1, false}, {1.5, true}, {4, true}};
+    // Surcharges, as established practice in optimal line breaking has them: two hyphenated
+    // lines in a row; neighbouring lines of fitness classes more than one apart (a loose line
+    // beside a tight one); a hyphen ending the line before the paragraph's last.
+    double doubleHyphenDemerits = 10000;
+    double fitnessDemerits = 10000;
+    double finalHyphenDemerits = 5000;
+    // A break after a hyphen in the text costs the hyphen penalty and counts as a hyphenated
+    // line for the surcharges, as a hyphen break does (it looks the same at the line's end).
+    bool explicitHyphens = true;
 };
 
 // The optimal breaks of the paragraph from `start`, with line n (counted from `start`) given

@@ -13,8 +13,9 @@ enum class ItemType : std::uint8_t { Box, Glue, Penalty };
 
 struct ComposerItem {
     ItemType type = ItemType::Box;
-    bool flagged = false;
-    int pos = 0; // the break position the item belongs to
+    bool flagged = false; // a break that leaves a hyphen at the line's end
+    bool hyphen = false;  // a hyphen break: the line shows a hyphen glyph it did not have
+    int pos = 0;          // the break position the item belongs to
     double width = 0;
     double stretch = 0;
     double shrink = 0;
@@ -27,10 +28,9 @@ constexpr double kInfinitePenalty = 10000;
 constexpr double kHyphenPenalty = 50;
 // Added to each line's badness before squaring, as TeX's \linepenalty: fewer lines are better.
 constexpr double kLinePenalty = 10;
-// Two hyphenated lines in a row, and neighbouring lines of distant fitness classes, look bad;
-// these surcharges are the composer's equivalents of \doublehyphendemerits and \adjdemerits.
-constexpr double kDoubleHyphenDemerits = 3000;
-constexpr double kFitnessDemerits = 100;
+// Line numbers whose widths are probed for differences; lines from here on are assumed to be as
+// wide as the last probed line.
+constexpr int kWidthProbe = 64;
 // The glue that fills a paragraph's last line: so stretchable that any line may end there.
 constexpr double kFillStretch = 1'000'000;
 // Stretch of a break without a space (after a dash, between ideographs) when justifying, as a
@@ -52,12 +52,15 @@ struct Node {
     int fitness = 1;
     Totals totals;
     double demerits = 0;
-    bool hyphenated = false;
-    int previous = -1; // node index in the pool
+    bool flagged = false;    // the line ends in a hyphen (shown or in the text)
+    bool hyphenated = false; // the line ends at a hyphen break
+    int previous = -1;       // node index in the pool
 };
 
+// The items of the paragraph from `start`. Without `hyphens`, hyphen opportunities are no breaks:
+// the box runs on through them to the next opportunity.
 std::vector<ComposerItem> buildItems(const PreparedParagraph& p, int start,
-                                     const OptimalOptions& options) {
+                                     const OptimalOptions& options, bool hyphens) {
     std::vector<ComposerItem> items;
     const double fontSize = p.baseChar.fontSize;
     const auto first =
@@ -66,26 +69,33 @@ std::vector<ComposerItem> buildItems(const PreparedParagraph& p, int start,
     items.reserve(static_cast<std::size_t>(p.breaks.end() - first) * 2 + 3);
     int u = start;
     for (auto it = first; it != p.breaks.end(); ++it) {
+        if (it->hyphen && !it->required && !hyphens) continue;
         const int pos = std::min(it->pos, p.len);
         const int from = std::min(contentStart(p, u), pos);
         const int e = contentEnd(p, from, pos);
         const double boxWidth = p.width(from, e);
         if (boxWidth > 0 || e > from)
-            items.push_back({ItemType::Box, false, pos, boxWidth, 0, 0, 0});
+            items.push_back({ItemType::Box, false, false, pos, boxWidth, 0, 0, 0});
         const double space = p.width(e, pos);
         if (it->required) {
-            items.push_back({ItemType::Penalty, false, pos, 0, 0, 0, kInfinitePenalty});
-            items.push_back({ItemType::Glue, false, pos, 0, kFillStretch, 0, 0});
-            items.push_back({ItemType::Penalty, false, pos, 0, 0, 0, -kInfinitePenalty});
+            items.push_back({ItemType::Penalty, false, false, pos, 0, 0, 0, kInfinitePenalty});
+            items.push_back({ItemType::Glue, false, false, pos, 0, kFillStretch, 0, 0});
+            items.push_back({ItemType::Penalty, false, false, pos, 0, 0, 0, -kInfinitePenalty});
         } else if (it->hyphen) {
             const double hyphen = options.hyphenWidth ? options.hyphenWidth(pos) : 0;
-            items.push_back({ItemType::Penalty, true, pos, hyphen, 0, 0, kHyphenPenalty});
+            items.push_back({ItemType::Penalty, true, true, pos, hyphen, 0, 0, kHyphenPenalty});
         } else if (space > 0) {
-            items.push_back({ItemType::Glue, false, pos, space, options.justify ? space / 2 : 0,
-                             options.justify ? space / 3 : 0, 0});
+            items.push_back({ItemType::Glue, false, false, pos, space,
+                             options.justify ? space / 2 : 0, options.justify ? space / 3 : 0, 0});
         } else {
-            items.push_back({ItemType::Penalty, false, pos, 0, 0, 0, 0});
-            items.push_back({ItemType::Glue, false, pos, 0,
+            // After a hyphen in the text the line ends in a hyphen as after a hyphen break, and
+            // costs as much: it counts towards ladders of hyphens.
+            const bool afterHyphen = options.explicitHyphens && e == pos && pos > 0 &&
+                                     (p.text[static_cast<std::size_t>(pos - 1)] == u'-' ||
+                                      p.text[static_cast<std::size_t>(pos - 1)] == u'\u2010');
+            items.push_back({ItemType::Penalty, afterHyphen, false, pos, 0, 0, 0,
+                             afterHyphen ? kHyphenPenalty : 0});
+            items.push_back({ItemType::Glue, false, false, pos, 0,
                              options.justify ? kBreakStretchFactor * fontSize : 0, 0, 0});
         }
         u = pos;
@@ -100,22 +110,57 @@ int fitnessClass(double ratio) {
     return 3;
 }
 
+// Line widths by line number: probed once per composition, so that the pass knows from which
+// line on every line is as wide as the next (the "easy" line of Knuth and Plass). Breaks that end
+// different lines before that one lead to different futures and are kept apart.
+class LineWidths {
+public:
+    explicit LineWidths(const LineWidthFunction& lineWidth) : lineWidth_(lineWidth) {
+        widths_.reserve(kWidthProbe + 1);
+        for (int n = 0; n <= kWidthProbe; ++n)
+            widths_.push_back(lineWidth(n));
+        for (int n = kWidthProbe; n > 0; --n) {
+            if (widths_[static_cast<std::size_t>(n - 1)] != widths_[static_cast<std::size_t>(n)]) {
+                easyLine_ = n;
+                break;
+            }
+        }
+    }
+
+    double operator()(int line) const {
+        return line <= kWidthProbe ? widths_[static_cast<std::size_t>(line)] : lineWidth_(line);
+    }
+
+    // Lines from this number on all have the same width.
+    int easyLine() const { return easyLine_; }
+
+private:
+    const LineWidthFunction& lineWidth_;
+    std::vector<double> widths_;
+    int easyLine_ = 0;
+};
+
 // One pass at tolerance `tolerance`; the breaks in order, or none when the active list empties.
+//  1. Walk the items keeping running totals of width, stretch and shrink.
+//  2. At each legal break, measure the line from every active node; drop nodes whose line is
+//     overfull beyond shrinking (or every node at a forced break).
+//  3. Of the feasible lines, keep the cheapest candidate per fitness class and per line class
+//     (line numbers before the easy line are kept apart), and activate them after the break.
+//  4. At the end, follow the cheapest node at the last item back to the start.
 std::optional<ComposerResult> composePass(const std::vector<ComposerItem>& items,
-                                          const LineWidthFunction& lineWidth, double extraStretch,
-                                          double tolerance) {
+                                          const LineWidths& widthOf, double extraStretch,
+                                          double tolerance, const OptimalOptions& options) {
     constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    const int lastItem = static_cast<int>(items.size()) - 1;
+    const int lineClasses = widthOf.easyLine() + 1;
     std::vector<Node> pool;
     pool.reserve(items.size() / 2 + 8);
     pool.push_back(Node{});
     std::vector<int> active{0};
     std::vector<int> survivors;
-    std::vector<double> widthCache; // lineWidth(n), asked once per line number
-    auto widthOf = [&](int line) {
-        while (static_cast<int>(widthCache.size()) <= line)
-            widthCache.push_back(lineWidth(static_cast<int>(widthCache.size())));
-        return widthCache[static_cast<std::size_t>(line)];
-    };
+    // Candidates of the current break by line class and fitness class: slot 4 × class + fitness.
+    std::vector<Node> best(static_cast<std::size_t>(4 * lineClasses));
+    std::vector<char> have(best.size(), 0);
     Totals sum;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const ComposerItem& item = items[i];
@@ -128,9 +173,9 @@ std::optional<ComposerResult> composePass(const std::vector<ComposerItem>& items
                                      : (i > 0 && items[i - 1].type == ItemType::Box);
         if (legal) {
             const bool forced = isPenalty && item.penalty <= -kInfinitePenalty;
+            const bool final = static_cast<int>(i) == lastItem;
             const double pi = isPenalty ? item.penalty : 0;
-            Node best[4];
-            bool have[4] = {false, false, false, false};
+            bool any = false;
             survivors.clear();
             for (const int a : active) {
                 const Node& from = pool[static_cast<std::size_t>(a)];
@@ -153,18 +198,25 @@ std::optional<ComposerResult> composePass(const std::vector<ComposerItem>& items
                     demerits += pi * pi;
                 else if (pi > -kInfinitePenalty)
                     demerits -= pi * pi;
-                if (item.flagged && from.hyphenated) demerits += kDoubleHyphenDemerits;
+                if (from.flagged) {
+                    if (item.flagged) demerits += options.doubleHyphenDemerits;
+                    if (final) demerits += options.finalHyphenDemerits;
+                }
                 const int fitness = fitnessClass(ratio);
-                if (std::abs(fitness - from.fitness) > 1) demerits += kFitnessDemerits;
+                if (std::abs(fitness - from.fitness) > 1) demerits += options.fitnessDemerits;
                 demerits += from.demerits;
-                if (!have[fitness] || demerits < best[fitness].demerits) {
-                    have[fitness] = true;
-                    best[fitness] = Node{
-                        static_cast<int>(i), from.line + 1, fitness, {}, demerits, item.flagged, a};
+                const int line = from.line + 1;
+                const auto slot =
+                    static_cast<std::size_t>(4 * std::min(line, lineClasses - 1) + fitness);
+                if (!have[slot] || demerits < best[slot].demerits) {
+                    have[slot] = 1;
+                    any = true;
+                    best[slot] = Node{static_cast<int>(i), line,        fitness, {}, demerits,
+                                      item.flagged,        item.hyphen, a};
                 }
             }
             active.swap(survivors);
-            if (have[0] || have[1] || have[2] || have[3]) {
+            if (any) {
                 // The next line starts after the glue and penalties that follow the break.
                 Totals after = sum;
                 for (std::size_t j = i; j < items.size(); ++j) {
@@ -179,11 +231,12 @@ std::optional<ComposerResult> composePass(const std::vector<ComposerItem>& items
                         after.shrink += next.shrink;
                     }
                 }
-                for (int f = 0; f < 4; ++f) {
-                    if (!have[f]) continue;
-                    best[f].totals = after;
+                for (std::size_t slot = 0; slot < best.size(); ++slot) {
+                    if (!have[slot]) continue;
+                    have[slot] = 0;
+                    best[slot].totals = after;
                     active.push_back(static_cast<int>(pool.size()));
-                    pool.push_back(best[f]);
+                    pool.push_back(best[slot]);
                 }
             }
             if (active.empty()) return std::nullopt;
@@ -194,11 +247,10 @@ std::optional<ComposerResult> composePass(const std::vector<ComposerItem>& items
             sum.shrink += item.shrink;
         }
     }
-    const int last = static_cast<int>(items.size()) - 1;
     int solution = -1;
     for (const int a : active) {
         const Node& node = pool[static_cast<std::size_t>(a)];
-        if (node.index != last) continue;
+        if (node.index != lastItem) continue;
         if (solution < 0 || node.demerits < pool[static_cast<std::size_t>(solution)].demerits)
             solution = a;
     }
@@ -223,16 +275,29 @@ std::optional<ComposerResult> optimalBreaks(const PreparedParagraph& p, int star
                                             const LineWidthFunction& lineWidth,
                                             const OptimalOptions& options) {
     // 1. Items: a box per stretch between opportunities; glue for spaces; a flagged penalty for
-    //    hyphen breaks; penalty and glue for breaks without space; a forced end for required
-    //    breaks.
+    //    hyphen breaks (in passes that take them); penalty and glue for breaks without space; a
+    //    forced end for required breaks.
     // 2. Extra stretch for ragged text.
-    // 3. A pass per tolerance, the first that finds breaks wins.
+    // 3. A pass per setting, the first that finds breaks wins. A paragraph without hyphen
+    //    opportunities after `start` has one item list for all passes.
     start = std::clamp(start, 0, p.len);
-    const std::vector<ComposerItem> items = buildItems(p, start, options);
-    if (items.empty()) return ComposerResult{{p.len, false}};
+    const bool hasHyphens = std::any_of(p.breaks.begin(), p.breaks.end(), [&](const auto& o) {
+        return o.hyphen && !o.required && o.pos > start;
+    });
+    std::vector<ComposerItem> withHyphens;
+    std::vector<ComposerItem> withoutHyphens;
+    const LineWidths widths(lineWidth);
     const double extraStretch = options.justify ? 0 : kRaggedStretchFactor * p.baseChar.fontSize;
-    for (const double tolerance : options.tolerances)
-        if (auto result = composePass(items, lineWidth, extraStretch, tolerance)) return result;
+    for (const ComposerPass& pass : options.passes) {
+        const bool hyphens = pass.hyphens && hasHyphens;
+        std::vector<ComposerItem>& items = hyphens ? withHyphens : withoutHyphens;
+        if (items.empty()) {
+            items = buildItems(p, start, options, hyphens);
+            if (items.empty()) return ComposerResult{{p.len, false}};
+        }
+        if (auto result = composePass(items, widths, extraStretch, pass.tolerance, options))
+            return result;
+    }
     return std::nullopt;
 }
 

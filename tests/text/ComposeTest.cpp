@@ -332,17 +332,49 @@ TEST(Composers, OptimalGivesUpOnlyWhenNothingFits) {
     EXPECT_EQ(optimalBreaks(
                   p, p.len, [](int) { return 60.0; }, options),
               (ComposerResult{{18, false}}));
-    // Only the tolerances given are tried: "aa" alone is loose by ratio 1.6 and needs the second
-    // pass.
+    // Only the passes given are tried: "aa" alone is loose by ratio 1.6 and needs the last pass.
     Para loose(u"aa bbbbbbbbbb");
     const PreparedParagraph q = loose.prepare();
-    options.tolerances = {1.5};
+    options.passes = {{1, false}, {1.5, true}};
     EXPECT_FALSE(optimalBreaks(
         q, 0, [](int) { return 10 * kMonoAdvance; }, options));
-    options.tolerances = {1.5, 4};
+    options.passes = {{1, false}, {1.5, true}, {4, true}};
     EXPECT_EQ(optimalBreaks(
                   q, 0, [](int) { return 10 * kMonoAdvance; }, options),
               (ComposerResult{{3, false}, {13, false}}));
+}
+
+TEST(Composers, SurchargesAndTheHyphenFreePassBreakLadders) {
+    // Ragged text of words with soft hyphens, 14 characters wide.
+    Para para(u"aa\u00ADaaaa bb\u00ADbbbb cccc ddd\u00ADdddddd eeeee\u00ADeee ff\u00ADffffffff "
+              u"ggggg\u00ADggggg hhh\u00ADhhhh iii\u00ADii jjj kk ll\u00ADllll mmmmmm\u00ADmm");
+    const PreparedParagraph p = para.prepare();
+    const auto width = [](int) { return 14 * kMonoAdvance; };
+    const auto longestRun = [](const ComposerResult& lines) {
+        int longest = 0;
+        int run = 0;
+        for (const ComposedLine& line : lines) {
+            run = line.hyphenated ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        return longest;
+    };
+    OptimalOptions options;
+    options.hyphenWidth = [](int) { return kMonoAdvance; };
+    const auto now = optimalBreaks(p, 0, width, options);
+    ASSERT_TRUE(now);
+    EXPECT_EQ(longestRun(*now), 2);
+    // Hyphens from the first pass, 3000 for two in a row and 100 for distant fitness classes,
+    // as the composer once had them, set a ladder of three.
+    options.passes = {{1.5, true}, {4, true}};
+    options.doubleHyphenDemerits = 3000;
+    options.fitnessDemerits = 100;
+    options.finalHyphenDemerits = 0;
+    options.explicitHyphens = false;
+    const auto before = optimalBreaks(p, 0, width, options);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(longestRun(*before), 3);
+    EXPECT_EQ(before->size(), now->size());
 }
 
 TEST(Composers, VariableLineWidthsAreHonoured) {
@@ -353,6 +385,15 @@ TEST(Composers, VariableLineWidthsAreHonoured) {
     const auto widths = [](int n) { return (n == 0 ? 6 : 12) * kMonoAdvance; };
     EXPECT_EQ(optimalBreaks(p, 0, widths, options),
               (ComposerResult{{6, false}, {18, false}, {29, false}}));
+    // With three widths (a first-line indent beside a two-line drop cap), a break reached as the
+    // end of line 0 and as the end of line 1 leads to different lines after it: both are kept.
+    // "aaaaa b" on the first line and "b" alone on the second are equally loose, but only the
+    // latter leaves "cccc dd" a line wide enough.
+    Para capped(u"aaaaa b cccc dd");
+    const PreparedParagraph c = capped.prepare();
+    const auto capWidths = [](int n) { return (n == 0 ? 9 : n == 1 ? 3 : 10) * kMonoAdvance; };
+    EXPECT_EQ(optimalBreaks(c, 0, capWidths, options),
+              (ComposerResult{{6, false}, {8, false}, {15, false}}));
     const ComposedLine first = greedyBreak(
         p, 0, 6 * kMonoAdvance, [&](int a, int b) { return plainWidth(p, a, b); }, nullptr);
     EXPECT_EQ(first, (ComposedLine{6, false}));
