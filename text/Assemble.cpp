@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 #include "model/Utf.h"
 #include "text/Itemize.h"
@@ -163,43 +162,70 @@ void addGraphemeBoxes(const PreparedParagraph& paragraph, int start, int end, in
         return offset >= 0 && static_cast<size_t>(offset) < paragraph.graphemes.size() &&
                paragraph.graphemes[static_cast<size_t>(offset)];
     };
-    // 1. The span of every cluster while the pen advances.
-    std::map<int, std::pair<double, double>> spans;
+    // 1. The span of every cluster while the pen advances, in cluster order (glyphs come in
+    //    visual order: sorted already in left-to-right text), glyphs of one cluster merged.
+    struct Span {
+        int cluster;
+        double left;
+        double right;
+    };
+    std::vector<Span> spans;
+    spans.reserve(glyphs.size() + 1);
     double pen = x;
     for (const ShapedGlyph& glyph : glyphs) {
         if (glyph.cluster >= start && glyph.cluster < end) {
-            auto [it, inserted] = spans.try_emplace(glyph.cluster, pen, pen + glyph.ax);
-            if (!inserted) {
-                it->second.first = std::min(it->second.first, pen);
-                it->second.second = std::max(it->second.second, pen + glyph.ax);
+            if (!spans.empty() && spans.back().cluster == glyph.cluster) {
+                spans.back().left = std::min(spans.back().left, pen);
+                spans.back().right = std::max(spans.back().right, pen + glyph.ax);
+            } else {
+                spans.push_back({glyph.cluster, pen, pen + glyph.ax});
             }
         }
         pen += glyph.ax;
     }
-    // 2. Without clusters every grapheme sits at the piece's logical start edge;
-    // a piece whose
+    const auto byCluster = [](const Span& a, const Span& b) { return a.cluster < b.cluster; };
+    if (!std::is_sorted(spans.begin(), spans.end(), byCluster)) {
+        std::stable_sort(spans.begin(), spans.end(), byCluster);
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < spans.size(); ++i) {
+            if (kept > 0 && spans[kept - 1].cluster == spans[i].cluster) {
+                spans[kept - 1].left = std::min(spans[kept - 1].left, spans[i].left);
+                spans[kept - 1].right = std::max(spans[kept - 1].right, spans[i].right);
+            } else {
+                spans[kept++] = spans[i];
+            }
+        }
+        spans.resize(kept);
+    }
+    // 2. Without clusters every grapheme sits at the piece's logical start edge; a piece whose
     //    first cluster comes after its start gets a zero-width cluster there.
     const double edge = rtl ? x + width : x;
-    if (spans.empty() || spans.begin()->first > start) spans.emplace(start, std::pair{edge, edge});
+    if (spans.empty() || spans.front().cluster > start)
+        spans.insert(spans.begin(), Span{start, edge, edge});
     // 3. Each cluster's graphemes share its span.
-    for (auto it = spans.begin(); it != spans.end(); ++it) {
-        const int c = it->first;
-        const int rangeEnd = std::next(it) == spans.end() ? end : std::next(it)->first;
-        std::vector<int> starts{c};
-        for (int g = c + 1; g < rangeEnd; ++g) {
-            if (isBoundary(g)) starts.push_back(g);
-        }
-        const auto [l, u] = it->second;
-        const double share = (u - l) / static_cast<double>(starts.size());
-        for (size_t j = 0; j < starts.size(); ++j) {
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const int c = spans[i].cluster;
+        const int rangeEnd = i + 1 < spans.size() ? spans[i + 1].cluster : end;
+        int count = 1;
+        for (int g = c + 1; g < rangeEnd; ++g)
+            if (isBoundary(g)) ++count;
+        const double l = spans[i].left;
+        const double u = spans[i].right;
+        const double share = (u - l) / static_cast<double>(count);
+        int boxStart = c;
+        int j = 0;
+        for (int g = c + 1; g <= rangeEnd; ++g) {
+            if (g < rangeEnd && !isBoundary(g)) continue;
             GraphemeBox box;
-            box.start = starts[j];
-            box.end = j + 1 < starts.size() ? starts[j + 1] : rangeEnd;
+            box.start = boxStart;
+            box.end = g;
             box.rtl = rtl;
             const double a = static_cast<double>(j), b = static_cast<double>(j + 1);
             box.left = rtl ? u - b * share : l + a * share;
             box.right = rtl ? u - a * share : l + b * share;
             out.push_back(box);
+            boxStart = g;
+            ++j;
         }
     }
 }

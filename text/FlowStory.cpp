@@ -9,6 +9,7 @@
 #include "model/Styles.h"
 #include "text/Assemble.h"
 #include "text/ListMarkers.h"
+#include "text/ParagraphPrefetch.h"
 
 namespace pagora::text {
 namespace {
@@ -141,6 +142,7 @@ public:
                     {static_cast<int>(f), static_cast<int>(c), &frames[f].columns[c]});
         resolveParagraphs();
         openMemo();
+        startPrefetch();
     }
 
     StoryFlow run();
@@ -148,6 +150,7 @@ public:
 private:
     void resolveParagraphs();
     void openMemo();
+    void startPrefetch();
     std::shared_ptr<const Placement> reusable(const PreparedParagraph* prepared,
                                               const FlowState& start,
                                               const Overrides& overrides) const;
@@ -182,7 +185,33 @@ private:
     std::shared_ptr<const PlacementMemo> oldMemo_;
     std::shared_ptr<PlacementMemo> memo_;
     std::vector<bool> sameColumn_; // the chain column is as the last flow saw it
+    // Declared last: destroyed (its thread stopped) before the inputs it reads.
+    std::unique_ptr<ParagraphPrefetch> prefetch_;
 };
+
+void Flow::startPrefetch() {
+    // Paragraphs without fields whose prepared form is not cached yet are prepared on a second
+    // thread. Their marker and (empty) fields are set now, so flow never writes an input the
+    // thread may be reading; a paragraph record that occurs twice is left to flow.
+    std::vector<const ParagraphInput*> inputs(paragraphs_.size(), nullptr);
+    std::set<const ResolvedParagraph*> seen;
+    std::size_t count = 0;
+    for (std::size_t d = 0; d < paragraphs_.size(); ++d) {
+        ResolvedParagraph& rp = *paragraphs_[d];
+        if (rp.hasFields || !seen.insert(&rp).second) continue;
+        const auto& marker = markers_[d];
+        if (rp.key && rp.keyMarker == marker && rp.keyFields == FieldValues{} &&
+            caches_.prepared.peek(rp.key))
+            continue;
+        rp.input.marker = marker;
+        rp.input.fields = FieldValues{};
+        rp.input.key.clear();
+        inputs[d] = &rp.input;
+        ++count;
+    }
+    if (count >= ParagraphPrefetch::kMinimumParagraphs)
+        prefetch_ = std::make_unique<ParagraphPrefetch>(registry_, std::move(inputs));
+}
 
 void Flow::openMemo() {
     // The chain is identified by its story, its frame keys and the scale; its columns are compared
@@ -328,13 +357,20 @@ std::shared_ptr<const PreparedParagraph> Flow::prepared(int d, const FieldValues
     const auto& marker = markers_[static_cast<std::size_t>(d)];
     // Paragraphs without fields share one entry whatever page they are on.
     const FieldValues shown = rp.hasFields ? fields : FieldValues{};
+    if (prefetch_) {
+        if (auto made = prefetch_->take(static_cast<std::size_t>(d))) {
+            rp.key = made->key;
+            rp.keyMarker = marker;
+            rp.keyFields = shown;
+            return caches_.prepared.getOrCompute(rp.key, [&] { return made->prepared; });
+        }
+    }
     if (!rp.key || rp.keyMarker != marker || !(rp.keyFields == shown)) {
         rp.input.marker = marker;
         rp.input.fields = shown;
         rp.input.key.clear();
-        std::string key = paragraphKey(rp.input) + "\x1fv" + std::to_string(registry_.version());
-        key.shrink_to_fit(); // kept as long as the paragraph is shown
-        rp.key = std::make_shared<const std::string>(std::move(key));
+        rp.key = std::make_shared<const std::string>(
+            preparedParagraphKey(rp.input, registry_.version()));
         rp.keyMarker = marker;
         rp.keyFields = shown;
     }

@@ -180,6 +180,7 @@ HbFontRegistry::HbFontRegistry(FontRegistryOptions options)
 HbFontRegistry::~HbFontRegistry() = default;
 
 void HbFontRegistry::clearDependentCaches() {
+    const std::lock_guard lock(cacheMutex_);
     fallbackCache_.clear();
     substitutionCache_.clear();
     lineMetricsCache_.clear();
@@ -266,6 +267,7 @@ const FaceRecord& HbFontRegistry::loaded(const FaceRecord& record) const {
         hb_blob_t* blob = record.lazy->read();
         record.bytes = record.lazy->bytes;
         fillHarfBuzz(record, blob);
+        record.read.store(true, std::memory_order_release);
     });
     return record;
 }
@@ -315,15 +317,19 @@ const FaceInfo& HbFontRegistry::info(std::string_view faceId) const {
 
 std::optional<FamilySubstitution> HbFontRegistry::substitution(std::string_view family) const {
     const std::string key = familyKey(family);
-    if (const auto it = substitutionCache_.find(key); it != substitutionCache_.end()) {
-        // Spellings that differ only in case or spacing share the entry; each caller gets its
-        // own spelling back as the requested family.
-        auto cached = it->second;
-        if (cached) cached->requested = std::string(family);
-        return cached;
+    {
+        const std::lock_guard lock(cacheMutex_);
+        if (const auto it = substitutionCache_.find(key); it != substitutionCache_.end()) {
+            // Spellings that differ only in case or spacing share the entry; each caller gets
+            // its own spelling back as the requested family.
+            auto cached = it->second;
+            if (cached) cached->requested = std::string(family);
+            return cached;
+        }
     }
     auto decision = decideSubstitution(
         family, [this](std::string_view name) { return hasFamily(name); }, defaultFamily_);
+    const std::lock_guard lock(cacheMutex_);
     substitutionCache_.emplace(key, decision);
     return decision;
 }
@@ -331,8 +337,11 @@ std::optional<FamilySubstitution> HbFontRegistry::substitution(std::string_view 
 LineMetrics HbFontRegistry::lineMetrics(std::string_view requestedFamily,
                                         std::string_view faceId) const {
     const std::string key = familyKey(requestedFamily) + "|" + std::string(faceId);
-    if (const auto it = lineMetricsCache_.find(key); it != lineMetricsCache_.end())
-        return it->second;
+    {
+        const std::lock_guard lock(cacheMutex_);
+        if (const auto it = lineMetricsCache_.find(key); it != lineMetricsCache_.end())
+            return it->second;
+    }
     // 1. The office family itself is installed: its own Windows metrics, which office programs
     //    use for line height.
     // 2. Set in its metric-compatible substitute: the office family's ratios, so lines break as
@@ -354,6 +363,7 @@ LineMetrics HbFontRegistry::lineMetrics(std::string_view requestedFamily,
     } else {
         result = {face.ascender / em, -face.descender / em, std::max(0, face.lineGap) / em};
     }
+    const std::lock_guard lock(cacheMutex_);
     lineMetricsCache_.emplace(key, result);
     return result;
 }
@@ -389,17 +399,23 @@ const FaceInfo& HbFontRegistry::match(std::string_view family, int weight,
 bool HbFontRegistry::recordHasGlyph(const FaceRecord& record, char32_t codePoint) const {
     // The coverage answers as the file would until the file has been read; from then on the
     // face's own cmap (also for a file that could not be read).
-    if (record.lazy && !record.face) return covers(record.coverage, codePoint);
+    if (record.lazy && !record.read.load(std::memory_order_acquire))
+        return covers(record.coverage, codePoint);
     if (codePoint < record.latinGlyphs.size()) {
-        std::uint8_t& known = record.latinGlyphs[codePoint];
-        if (known == 0) known = recordGlyph(record, codePoint) != 0 ? 1 : 2;
-        return known == 1;
+        std::atomic<std::uint8_t>& known = record.latinGlyphs[codePoint];
+        std::uint8_t answer = known.load(std::memory_order_relaxed);
+        if (answer == 0) {
+            answer = recordGlyph(record, codePoint) != 0 ? 1 : 2;
+            known.store(answer, std::memory_order_relaxed);
+        }
+        return answer == 1;
     }
     return recordGlyph(record, codePoint) != 0;
 }
 
 std::uint32_t HbFontRegistry::recordGlyph(const FaceRecord& record, char32_t codePoint) const {
     const FaceRecord& r = loaded(record);
+    const std::lock_guard lock(r.glyphMutex);
     if (const auto it = r.cmap.find(codePoint); it != r.cmap.end()) return it->second;
     hb_codepoint_t glyph = 0;
     if (!hb_font_get_nominal_glyph(r.font, codePoint, &glyph)) glyph = 0;
@@ -432,7 +448,10 @@ std::optional<FaceInfo> HbFontRegistry::fallbackFor(char32_t codePoint, int weig
                                                     model::FontStyle style,
                                                     std::string_view language) const {
     FallbackKey key{codePoint, weight, style, fallbackLanguageKey(codePoint, language)};
-    if (const auto it = fallbackCache_.find(key); it != fallbackCache_.end()) return it->second;
+    {
+        const std::lock_guard lock(cacheMutex_);
+        if (const auto it = fallbackCache_.find(key); it != fallbackCache_.end()) return it->second;
+    }
 
     // 1. Candidate families: the script's (or Han language order, or Noto Emoji first), then
     //    every registered family in registration order.
@@ -458,15 +477,18 @@ std::optional<FaceInfo> HbFontRegistry::fallbackFor(char32_t codePoint, int weig
             break;
         }
     }
+    const std::lock_guard lock(cacheMutex_);
     fallbackCache_.emplace(std::move(key), answer);
     return answer;
 }
 
 const std::string& HbFontRegistry::glyphPath(std::string_view faceId, std::uint32_t glyphId) const {
     const FaceRecord& r = record(faceId);
+    const std::lock_guard lock(r.glyphMutex);
     if (const auto it = r.paths.find(glyphId); it != r.paths.end()) return it->second;
     std::string path;
     hb_font_get_glyph_shape(r.font, glyphId, pathDrawFuncs(), &path);
+    // The map's nodes never move, so the reference stays valid after the lock is released.
     return r.paths.emplace(glyphId, std::move(path)).first->second;
 }
 

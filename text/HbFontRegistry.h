@@ -4,6 +4,7 @@
 // It lives on the interface thread and takes no locks.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -73,7 +74,8 @@ struct LazyFontFile;
 
 // The registry's entry for one face. The HarfBuzz objects are owned by the record. A face
 // registered from the face index starts without bytes, HarfBuzz objects and feature tags; the
-// registry fills them in (once, thread-safely) before it hands the record out.
+// registry fills them in (once, thread-safely) before it hands the record out. The glyph caches
+// are filled by whichever thread asks first: paragraphs are prepared on two threads at once.
 struct FaceRecord {
     FaceInfo info;
     mutable FontBytes bytes; // the whole file, shared by all faces of a collection
@@ -81,15 +83,17 @@ struct FaceRecord {
     mutable hb_face_t* face = nullptr;
     mutable hb_font_t* font = nullptr; // at the face's own scale: positions come back in font units
     mutable std::set<std::string> features; // OpenType feature tags of GSUB and GPOS
+    mutable std::mutex glyphMutex;          // guards cmap and paths
     mutable std::unordered_map<char32_t, std::uint32_t> cmap;
     // Whether each of the first 256 code points has a glyph: 0 not known yet, 1 yes, 2 no.
-    // Latin text asks about these for every character.
-    mutable std::array<std::uint8_t, 256> latinGlyphs{};
+    // Latin text asks about these for every character, so they are read without a lock.
+    mutable std::array<std::atomic<std::uint8_t>, 256> latinGlyphs{};
     mutable std::unordered_map<std::uint32_t, std::string> paths;
     // Set for a face registered from the index: its file and the code points it draws.
     std::shared_ptr<LazyFontFile> lazy;
     CodePointRanges coverage;
     mutable std::once_flag loaded;
+    mutable std::atomic<bool> read{false}; // set once a lazy face's file has been read
 
     FaceRecord() = default;
     FaceRecord(const FaceRecord&) = delete;
@@ -224,6 +228,9 @@ private:
     std::vector<std::string> familyOrder_;
     int version_ = 0;
 
+    // The answers below are computed outside the lock (computing one may ask for another) and
+    // stored under it; two threads computing the same answer store equal values.
+    mutable std::mutex cacheMutex_;
     mutable std::map<FallbackKey, std::optional<FaceInfo>> fallbackCache_;
     mutable std::unordered_map<std::string, std::optional<FamilySubstitution>> substitutionCache_;
     mutable std::unordered_map<std::string, LineMetrics> lineMetricsCache_;
