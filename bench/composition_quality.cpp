@@ -12,8 +12,9 @@
 //
 // The figures: lines; lines ending in a hyphen (hyphen breaks and breaks after a hyphen in the
 // text alike, as a reader sees them); runs of two or more such lines in a row; the mean and the
-// worst absolute adjustment ratio of justified lines (each paragraph's last line excluded); and
-// the lines looser than badness 1000 (ratio 2.15), which TeX reports as underfull.
+// worst absolute adjustment ratio of justified lines (each paragraph's last line excluded, and
+// overfull lines); the lines looser than badness 1000 (ratio 2.15), which TeX reports as
+// underfull; and overfull lines, which TeX sets where no setting stays within its tolerance.
 //
 // Frame layout composes each line of a single-column paragraph with the same ParagraphComposer
 // used here, so these are the lines `pagora export` sets.
@@ -55,7 +56,8 @@ struct Figures {
     long justified = 0;
     double ratioSum = 0;
     double worst = 0;
-    long loose = 0; // badness over 1000
+    long loose = 0;    // badness over 1000
+    long overfull = 0; // wider than the measure (TeX, when no setting is within its tolerance)
 
     void add(const ParagraphLines& p) {
         int run = 0;
@@ -71,22 +73,27 @@ struct Figures {
                 const double r = std::abs(p.ratio[i]);
                 ++justified;
                 ratioSum += std::isfinite(r) ? r : 0;
-                worst = std::max(worst, r);
-                if (r > std::cbrt(10.0)) ++loose;
+                if (std::isfinite(r)) worst = std::max(worst, r);
+                if (!std::isfinite(r))
+                    ++overfull;
+                else if (r > std::cbrt(10.0))
+                    ++loose;
             }
         }
     }
 
     void print(const std::string& who) const {
-        std::printf("%-8s %7ld %7ld %6.2f%% %6ld %8.3f %8.3f %8ld\n", who.c_str(), lines,
+        const long measured = justified - overfull;
+        std::printf("%-8s %7ld %7ld %6.2f%% %6ld %8.3f %8.3f %8ld %8ld\n", who.c_str(), lines,
                     hyphenated, lines ? 100.0 * static_cast<double>(hyphenated) / lines : 0.0, runs,
-                    justified ? ratioSum / static_cast<double>(justified) : 0.0, worst, loose);
+                    measured ? ratioSum / static_cast<double>(measured) : 0.0, worst, loose,
+                    overfull);
     }
 };
 
 void printHeader() {
-    std::printf("%-8s %7s %7s %7s %6s %8s %8s %8s\n", "", "lines", "hyph", "", "runs", "mean|r|",
-                "worst|r|", "b>1000");
+    std::printf("%-8s %7s %7s %7s %6s %8s %8s %8s %8s\n", "", "lines", "hyph", "", "runs",
+                "mean|r|", "worst|r|", "b>1000", "overfull");
 }
 
 std::string readText(const std::string& path) {
