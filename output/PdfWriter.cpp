@@ -1,7 +1,11 @@
 #include "output/PdfWriter.h"
 
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include <zlib.h>
 
@@ -41,6 +45,72 @@ std::vector<std::uint8_t> deflateBytes(std::span<const std::uint8_t> data, int l
     return out;
 }
 
+// Compresses streams on one background thread, in the order they were given. Uncompressed data
+// waiting for it is bounded: past the bound the caller compresses on its own thread.
+class PdfWriter::Deflater {
+public:
+    static constexpr std::size_t kMaxWaitingBytes = 64u << 20;
+
+    Deflater() : thread_([this] { run(); }) {}
+    ~Deflater() {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+    // The compressed data, later; none when too much is waiting already.
+    std::optional<std::shared_future<std::vector<std::uint8_t>>>
+    submit(std::span<const std::uint8_t> data) {
+        const std::lock_guard lock(mutex_);
+        if (waitingBytes_ + data.size() > kMaxWaitingBytes) return std::nullopt;
+        Task& task = queue_.emplace_back();
+        task.data.assign(data.begin(), data.end());
+        waitingBytes_ += data.size();
+        auto result = task.result.get_future().share();
+        wake_.notify_one();
+        return result;
+    }
+
+private:
+    struct Task {
+        std::vector<std::uint8_t> data;
+        std::promise<std::vector<std::uint8_t>> result;
+    };
+
+    void run() {
+        for (;;) {
+            Task task;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+                if (stop_) return; // the writer is going away: nobody waits for the rest
+                task = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            try {
+                task.result.set_value(deflateBytes(task.data, 6));
+            } catch (...) {
+                task.result.set_exception(std::current_exception());
+            }
+            const std::lock_guard lock(mutex_);
+            waitingBytes_ -= task.data.size();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Task> queue_;
+    std::size_t waitingBytes_ = 0;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+PdfWriter::PdfWriter() = default;
+PdfWriter::~PdfWriter() = default;
+
 PdfRef PdfWriter::alloc() {
     objects_.emplace_back();
     return PdfRef{static_cast<int>(objects_.size())};
@@ -57,6 +127,8 @@ PdfRef PdfWriter::set(PdfRef ref, PdfValue value) {
     object.isSet = true;
     object.text = serialize(value);
     object.stream.reset();
+    object.pendingDict.reset();
+    object.pending = {};
     return ref;
 }
 
@@ -65,16 +137,29 @@ PdfRef PdfWriter::setStream(PdfRef ref, PdfDict dict, std::span<const std::uint8
     // Short streams gain nothing from Flate (its header and checksum alone take 6 bytes).
     constexpr std::size_t kMinCompressedLength = 33;
     Object& object = slot(ref);
+    object.isSet = true;
+    object.pendingDict.reset();
+    object.pending = {};
     std::vector<std::uint8_t> bytes;
     if (compression == StreamCompression::Auto && !dict.has("Filter") &&
         data.size() >= kMinCompressedLength) {
-        bytes = deflateBytes(data, 6);
         dict.set("Filter", name("FlateDecode"));
+        if (!deflater_ && std::thread::hardware_concurrency() > 1)
+            deflater_ = std::make_unique<Deflater>();
+        if (deflater_) {
+            if (auto later = deflater_->submit(data)) {
+                object.pendingDict = std::move(dict);
+                object.pending = std::move(*later);
+                object.stream.reset();
+                object.text.clear();
+                return ref;
+            }
+        }
+        bytes = deflateBytes(data, 6);
     } else {
         bytes.assign(data.begin(), data.end());
     }
     dict.set("Length", bytes.size());
-    object.isSet = true;
     object.text = serialize(dict);
     object.stream = std::move(bytes);
     return ref;
@@ -95,7 +180,8 @@ std::vector<std::uint8_t> PdfWriter::finish(PdfRef root, std::optional<PdfRef> i
     // 5. Trailer, startxref and end marker.
     std::size_t total = 64;
     for (const Object& object : objects_)
-        total += object.text.size() + 64 + (object.stream ? object.stream->size() : 0);
+        total += object.text.size() + 64 + (object.stream ? object.stream->size() : 0) +
+                 (object.pending.valid() ? object.pending.get().size() + 64 : 0);
     total += objects_.size() * 20 + 256;
     std::vector<std::uint8_t> out;
     out.reserve(total);
@@ -116,6 +202,17 @@ std::vector<std::uint8_t> PdfWriter::finish(PdfRef root, std::optional<PdfRef> i
         append(" 0 obj\n");
         if (!object.isSet) {
             append("null\nendobj\n");
+            continue;
+        }
+        if (object.pending.valid()) {
+            // Compressed in the background: its length is known now.
+            const std::vector<std::uint8_t>& bytes = object.pending.get();
+            PdfDict dict = *object.pendingDict;
+            dict.set("Length", bytes.size());
+            append(serialize(dict));
+            append("\nstream\n");
+            out.insert(out.end(), bytes.begin(), bytes.end());
+            append("\nendstream\nendobj\n");
             continue;
         }
         append(object.text);

@@ -4,6 +4,8 @@
 // writing the same objects twice gives the same bytes.
 
 #include <cstdint>
+#include <future>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -33,6 +35,11 @@ PdfDict infoDictionary(const DocumentInfo& info);
 
 class PdfWriter {
 public:
+    PdfWriter();
+    ~PdfWriter();
+    PdfWriter(const PdfWriter&) = delete;
+    PdfWriter& operator=(const PdfWriter&) = delete;
+
     // Reserves the next object number (starting at 1) without content.
     PdfRef alloc();
     // Stores a dictionary (or another value such as an array) as object `ref`.
@@ -40,7 +47,8 @@ public:
     PdfRef add(PdfValue value) { return set(alloc(), std::move(value)); }
     // Stores a stream. Unless `compression` is None, the dictionary has no Filter and the data
     // is longer than 32 bytes, the data is zlib-compressed (level 6) and /Filter /FlateDecode is
-    // set. /Length is always set to the stored byte length.
+    // set. /Length is always set to the stored byte length. Compression runs on a second thread
+    // while the caller builds the next objects; finish() waits for it.
     PdfRef setStream(PdfRef ref, PdfDict dict, std::span<const std::uint8_t> data,
                      StreamCompression compression = StreamCompression::Auto);
     // Text streams: each character is one byte.
@@ -62,13 +70,18 @@ public:
     std::vector<std::uint8_t> finish(PdfRef root, std::optional<PdfRef> info = std::nullopt) const;
 
 private:
+    class Deflater;
     struct Object {
         bool isSet = false;
         std::string text; // the serialised value
         std::optional<std::vector<std::uint8_t>> stream;
+        // A stream still being compressed: its dictionary waits for the compressed length.
+        std::optional<PdfDict> pendingDict;
+        std::shared_future<std::vector<std::uint8_t>> pending;
     };
     Object& slot(PdfRef ref);
     std::vector<Object> objects_;
+    std::unique_ptr<Deflater> deflater_; // declared last: stopped before the objects go
 };
 
 // zlib (RFC 1950) compression of `data` at `level`.

@@ -146,6 +146,34 @@ TEST(PdfWriter, StreamsAboveThirtyTwoBytesAreCompressedUnlessFiltered) {
     EXPECT_EQ(inflateText(file.substr(start, length)), long33);
 }
 
+TEST(PdfWriter, StreamsCompressedInTheBackgroundKeepTheirOrderAndLengths) {
+    // Many streams queued for compression, one of them replaced while it may still be queued:
+    // each object holds its own data, with /Length the stored length.
+    PdfWriter writer;
+    std::vector<std::string> bodies;
+    for (int i = 0; i < 200; ++i) {
+        bodies.push_back(std::string(100 + i * 37, static_cast<char>('a' + i % 26)) +
+                         std::to_string(i));
+        writer.addStream(PdfDict{}, bodies.back());
+    }
+    writer.set(PdfRef{7}, PdfDict{{"Type", name("Replaced")}});
+    const std::string file = testing::asText(writer.finish(PdfRef{1}));
+    const std::regex stream("(\\d+) 0 obj\n<</Filter /FlateDecode/Length (\\d+)>>\nstream\n");
+    int seen = 0;
+    for (auto it = std::sregex_iterator(file.begin(), file.end(), stream);
+         it != std::sregex_iterator(); ++it) {
+        const int number = std::stoi((*it)[1]);
+        const std::size_t length = std::stoul((*it)[2]);
+        const std::size_t start = static_cast<std::size_t>(it->position(0) + it->length(0));
+        EXPECT_EQ(inflateText(file.substr(start, length)),
+                  bodies[static_cast<std::size_t>(number - 1)]);
+        EXPECT_EQ(file.substr(start + length, 11), "\nendstream\n");
+        ++seen;
+    }
+    EXPECT_EQ(seen, 199);
+    EXPECT_NE(file.find("7 0 obj\n<</Type /Replaced>>\nendobj\n"), std::string::npos);
+}
+
 TEST(PdfWriter, CrossReferenceOffsetsPointAtTheirObjects) {
     PdfWriter writer;
     const PdfRef catalog = writer.alloc();
