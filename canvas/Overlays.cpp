@@ -16,9 +16,10 @@ namespace pagora::canvas {
 
 namespace {
 
-// Sets the painter to draw in logical px, without anti-aliasing for crisp 1 px lines.
+// Sets the painter to draw in logical px (Qt scales a painter on a widget or on an image with a
+// device pixel ratio by that ratio itself), without anti-aliasing for crisp 1 px lines.
 void begin(const OverlayContext& overlay) {
-    overlay.painter.setTransform(QTransform::fromScale(overlay.dpr, overlay.dpr));
+    overlay.painter.setTransform(QTransform());
     overlay.painter.setRenderHint(QPainter::Antialiasing, false);
     overlay.painter.setBrush(Qt::NoBrush);
 }

@@ -42,8 +42,9 @@ inline const OverlayColors OVERLAY_COLORS;
 // Side of the square port that marks a frame whose text does not fit (logical px).
 inline constexpr double OVERFLOW_MARKER_SIZE = 12;
 
-// Where overlays draw: the painter, the page-to-screen matrix in logical px, the zoom and the
-// device pixel ratio. Each drawing function sets the painter to logical px first.
+// Where overlays draw: the painter (on a widget or an image whose device pixel ratio Qt applies),
+// the page-to-screen matrix in logical px, the zoom and the device pixel ratio. Each drawing
+// function sets the painter to logical px first.
 struct OverlayContext {
     QPainter& painter;
     QTransform toScreen;

@@ -1,6 +1,6 @@
 #pragma once
 // What the canvas tests share: one application object for the whole test program (offscreen).
-#include <QGuiApplication>
+#include <QApplication>
 
 namespace pagora::canvas::testing {
 
@@ -8,7 +8,7 @@ inline void ensureApplication() {
     static int argc = 1;
     static char name[] = "pagora_canvas_tests";
     static char* argv[] = {name, nullptr};
-    if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
+    if (!QApplication::instance()) new QApplication(argc, argv);
 }
 
 } // namespace pagora::canvas::testing
