@@ -1,7 +1,11 @@
 #include "canvas/GlyphCache.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+
+#include <QPainter>
 
 namespace pagora::canvas {
 
@@ -69,6 +73,48 @@ const QPainterPath* GlyphCache::outline(std::string_view faceId, std::uint32_t g
         found = outlines_.emplace(key_, std::move(path)).first;
     }
     return found->second ? &*found->second : nullptr;
+}
+
+const GlyphCache::Mask* GlyphCache::mask(std::string_view faceId, std::uint32_t glyphId,
+                                         double pixelsPerUnit, double scaleX, int quarter,
+                                         unsigned rgba) {
+    // The key: face, glyph, scale and horizontal scale to a millionth, pen quarter and colour.
+    std::string key(faceId);
+    key += '\0';
+    const long long numbers[] = {glyphId, std::llround(pixelsPerUnit * 1e6),
+                                 std::llround(scaleX * 1e6), quarter, rgba};
+    key.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
+    const auto found = masks_.find(key);
+    if (found != masks_.end()) return found->second.image.isNull() ? nullptr : &found->second;
+    if (maskBytes_ >= kMaxMaskBytes) {
+        masks_.clear();
+        maskBytes_ = 0;
+    }
+    Mask made;
+    if (const QPainterPath* path = outline(faceId, glyphId)) {
+        // 1. The outline in device pixels, pen at (quarter / 4, 0), y down.
+        // 2. Its pixel bounds, one pixel wider on each side for the anti-aliased edge.
+        // 3. Filled into an image of that size.
+        const QTransform toDevice(pixelsPerUnit * scaleX, 0, 0, -pixelsPerUnit, quarter / 4.0, 0);
+        const QPainterPath placed = toDevice.map(*path);
+        const QRectF bounds = placed.boundingRect();
+        const int left = static_cast<int>(std::floor(bounds.left())) - 1;
+        const int top = static_cast<int>(std::floor(bounds.top())) - 1;
+        const int width = static_cast<int>(std::ceil(bounds.right())) + 1 - left;
+        const int height = static_cast<int>(std::ceil(bounds.bottom())) + 1 - top;
+        if (width > 0 && height > 0) {
+            made.image = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+            made.image.fill(Qt::transparent);
+            QPainter painter(&made.image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.translate(-left, -top);
+            painter.fillPath(placed, QColor::fromRgba(rgba));
+            made.offset = QPoint(left, top);
+            maskBytes_ += static_cast<std::size_t>(made.image.sizeInBytes());
+        }
+    }
+    const Mask& stored = masks_.emplace(std::move(key), std::move(made)).first->second;
+    return stored.image.isNull() ? nullptr : &stored;
 }
 
 int GlyphCache::unitsPerEm(std::string_view faceId) {

@@ -207,13 +207,59 @@ QTransform glyphMatrix(const output::GlyphRun& run, int unitsPerEm, double x, do
     return QTransform(k * sx, 0, skew * k, -k, x, y);
 }
 
+namespace {
+
+// Glyphs up to this many device pixels per em are blitted from cached images; larger ones are
+// filled from their outlines (few glyphs, and images that large would crowd the cache).
+constexpr double kMaxMaskEm = 512;
+
+// Draws the run from cached glyph images when the painter only scales and moves (no rotation or
+// shear) and the run is neither slanted nor emboldened; false when it cannot.
+bool blitGlyphRun(QPainter& painter, const output::GlyphRun& run, const QColor& color,
+                  GlyphCache& glyphs, int units) {
+    // 1. Pen positions to device pixels; the pen's x to a quarter pixel, its y to a whole one
+    //    (as print rasterisers place glyphs).
+    // 2. Each glyph's image for that scale, quarter and colour, drawn 1:1 at the whole pixel.
+    if (run.syntheticBold || run.syntheticItalic) return false;
+    const QTransform device = painter.deviceTransform();
+    if (device.type() > QTransform::TxScale || device.m11() <= 0 ||
+        std::fabs(device.m11() - device.m22()) > 1e-9)
+        return false;
+    const double pixelsPerUnit = run.fontSize / units * device.m11();
+    if (pixelsPerUnit * units > kMaxMaskEm) return false;
+    const double scaleX = run.scaleX > 0 ? run.scaleX : 1.0;
+    const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const unsigned rgba = color.rgba();
+    painter.save();
+    painter.resetTransform();
+    for (const output::PositionedGlyph& g : run.glyphs) {
+        const QPointF pen = device.map(QPointF(g.x, g.y));
+        const double x = std::floor(pen.x() * 4 + 0.5) / 4;
+        const int whole = static_cast<int>(std::floor(x));
+        const int quarter = static_cast<int>((x - whole) * 4);
+        const int y = static_cast<int>(std::floor(pen.y()));
+        const GlyphCache::Mask* mask =
+            glyphs.mask(run.fontId, g.glyphId, pixelsPerUnit, scaleX, quarter, rgba);
+        if (!mask) continue;
+        // The painter's own transform is the device pixel ratio: positions are in logical px.
+        painter.drawImage(QPointF((whole + mask->offset.x()) / dpr, (y + mask->offset.y()) / dpr),
+                          mask->image);
+    }
+    painter.restore();
+    return true;
+}
+
+} // namespace
+
 void drawGlyphRun(QPainter& painter, const output::GlyphRun& run, const model::Color& color,
                   GlyphCache& glyphs) {
-    // 1. Every glyph's cached outline, placed at its pen position, joins one path, so the run
-    //    is filled in one rasteriser pass.
-    // 2. Synthetic bold strokes the same path.
+    // 1. At text sizes, glyph images cached per size, pen quarter and colour are blitted.
+    // 2. Otherwise every glyph's cached outline, placed at its pen position, joins one path, so
+    //    the run is filled in one rasteriser pass; synthetic bold strokes the same path.
     if (run.glyphs.empty() || run.fontSize <= 0) return;
     const int units = glyphs.unitsPerEm(run.fontId);
+    const QColor qcolor = toQColor(color);
+    if (blitGlyphRun(painter, run, qcolor, glyphs, units)) return;
     QPainterPath combined;
     combined.setFillRule(Qt::WindingFill);
     for (const output::PositionedGlyph& g : run.glyphs) {
@@ -222,7 +268,6 @@ void drawGlyphRun(QPainter& painter, const output::GlyphRun& run, const model::C
         combined.addPath(glyphMatrix(run, units, g.x, g.y).map(*outline));
     }
     if (combined.isEmpty()) return;
-    const QColor qcolor = toQColor(color);
     painter.fillPath(combined, qcolor);
     if (run.syntheticBold) {
         QPen pen(qcolor, run.fontSize * output::SYNTHETIC_BOLD_STROKE);

@@ -28,15 +28,14 @@ using output::testing::shippedRegistry;
 
 constexpr double kDpi = 100;
 // Largest mean absolute difference per channel (0…255) between two renderings of one page.
-// Measured: the screen renderer against pdftoppm 3.41 on page 1 and 2.72 on page 2 (the PNG
-// export the same); the SVG drawn through Qt Svg against the PNG export 0.14. Most of the screen's
-// difference is text: pdftoppm puts glyph origins on whole pixels, so its lines of text sit up to
-// a pixel higher than Qt draws them at their exact positions (shifting the screen's text block up
-// by one pixel halves the difference there); the rest is edge anti-aliasing and the photograph's
+// Measured: the screen renderer against pdftoppm 1.44 on page 1 and 1.15 on page 2 (the PNG
+// export the same); the SVG drawn through Qt Svg against the PNG export 2.59 and 2.22 — Qt Svg
+// places glyphs at their exact positions, while the screen renderer, like pdftoppm, puts each
+// glyph's pen on a whole pixel row. The rest is edge anti-aliasing and the photograph's
 // resampling. Renderings that are wrong differ more (WrongPagesAreNoticed: without its text 5.8,
-// with the photograph moved 20 points 8.4, without the photograph 12.2), so 4.5 lies between the
-// worst agreeing page and the least wrong one.
-constexpr double kTolerance = 4.5;
+// with the photograph moved 20 points 6.5, without the photograph 10.2), so 4 lies between the
+// worst agreeing rendering and the least wrong one.
+constexpr double kTolerance = 4.0;
 
 class ScreenPrintTest : public ::testing::Test {
 protected:
