@@ -1,5 +1,6 @@
 #include "app/ExportCommand.h"
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <optional>
 #include <ostream>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "model/PaperSize.h"
 #include "output/ExportPdf.h"
 #include "output/PageRanges.h"
+#include "output/SvgExport.h"
 #include "text/HbFontRegistry.h"
 
 namespace pagora::app {
@@ -23,8 +26,18 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: pagora export [OPTIONS] IN OUT.pdf\n"
-    "Exports IN (a .pdtp publication or a bare document.json) as a print-ready PDF.\n"
+    "       pagora export [--page N] IN OUT.svg\n"
+    "       pagora export [--pages RANGE] [--dpi N] IN OUT.png\n"
+    "Exports IN (a .pdtp publication or a bare document.json) as a print-ready PDF, one page as\n"
+    "an SVG image, or pages as PNG images; the name of OUT says which.\n"
     "\n"
+    "SVG and PNG:\n"
+    "  --page N                  the page written as SVG (default 1)\n"
+    "  --pages RANGE             pages written as PNG (default 1); several pages give files\n"
+    "                            named OUT-1.png, OUT-2.png … (numbers padded to equal width)\n"
+    "  --dpi N                   PNG resolution, 1 to 2400 dots per inch (default 150)\n"
+    "\n"
+    "PDF:\n"
     "  --pages RANGE             pages to export, e.g. \"1-3, 5\" (all by default; not with\n"
     "                            printer spreads, which impose every page)\n"
     "  --bleed                   show the bleed area around each page\n"
@@ -51,8 +64,13 @@ constexpr double kMaxCreep = 36;
 constexpr auto kProgressDelay = std::chrono::seconds(1);
 constexpr auto kProgressInterval = std::chrono::milliseconds(500);
 
+// The largest resolution a PNG may be asked for; the pixel budget limits big pages further.
+constexpr double kMaxDpi = 2400;
+
 constexpr CommandOption kOptions[] = {
     {"--pages", OptionValue::Required},
+    {"--page", OptionValue::Required},
+    {"--dpi", OptionValue::Required},
     {"--bleed"},
     {"--crop-marks"},
     {"--spreads", OptionValue::Required},
@@ -67,10 +85,31 @@ constexpr CommandOption kOptions[] = {
     {"--no-subset"},
 };
 
+enum class Format { Pdf, Svg, Png };
+
+// The format the output's name asks for, by its extension in any letter case.
+Format formatOf(std::string_view path) {
+    auto endsWith = [path](std::string_view suffix) {
+        if (path.size() < suffix.size()) return false;
+        for (std::size_t i = 0; i < suffix.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(path[path.size() - suffix.size() + i])) !=
+                suffix[i])
+                return false;
+        return true;
+    };
+    if (endsWith(".svg")) return Format::Svg;
+    if (endsWith(".png")) return Format::Png;
+    return Format::Pdf;
+}
+
 struct Arguments {
     std::string input;
     std::string output;
+    Format format = Format::Pdf;
     std::optional<std::string> pages;
+    std::optional<std::string> page;
+    double dpi = 150;
+    bool dpiGiven = false;
     bool bleed = false;
     bool cropMarks = false;
     std::optional<output::ExportLayout> layout;
@@ -101,6 +140,14 @@ Arguments parseArguments(const CommandLine& line) {
     for (const auto& [option, value] : line.options) {
         if (option == "--pages") {
             parsed.pages = value;
+        } else if (option == "--page") {
+            parsed.page = value;
+        } else if (option == "--dpi") {
+            const auto dpi = parseNumber(value);
+            if (!dpi || *dpi <= 0 || *dpi > kMaxDpi)
+                throw UsageError("--dpi must be a number from 1 to 2400, not \"" + value + "\"");
+            parsed.dpi = *dpi;
+            parsed.dpiGiven = true;
         } else if (option == "--bleed") {
             parsed.bleed = true;
         } else if (option == "--crop-marks") {
@@ -146,6 +193,23 @@ Arguments parseArguments(const CommandLine& line) {
                                                     : "too many arguments");
     parsed.input = line.positional[0];
     parsed.output = line.positional[1];
+    parsed.format = formatOf(parsed.output);
+    // 0. Each format takes its own options.
+    if (parsed.format != Format::Pdf) {
+        const bool pdfOptions = parsed.bleed || parsed.cropMarks || parsed.layout ||
+                                parsed.booklet || parsed.imposition || parsed.creep ||
+                                parsed.sheet || parsed.foldMarks || parsed.registrationMarks ||
+                                parsed.scaleToFit || parsed.flipBackSides || parsed.noSubset;
+        if (pdfOptions) throw UsageError("only --page, --pages and --dpi apply to SVG and PNG");
+        if (parsed.format == Format::Svg && (parsed.pages || parsed.dpiGiven))
+            throw UsageError("an SVG holds one page: use --page N");
+        if (parsed.format == Format::Png && parsed.page)
+            throw UsageError("PNG pages are chosen with --pages RANGE");
+        return parsed;
+    }
+    if (parsed.page || parsed.dpiGiven)
+        throw UsageError(std::string(parsed.page ? "--page" : "--dpi") +
+                         " applies to SVG and PNG only");
     // 1. --booklet and --imposition mean printer spreads; they cannot be reader spreads.
     // 2. Sheet options need spreads; page ranges cannot select from printer spreads.
     if (parsed.booklet || parsed.imposition) {
@@ -199,14 +263,83 @@ void reportSubstitutedFonts(const model::Publication& publication,
     }
 }
 
-int exportPublication(const Arguments& args, std::ostream& err) {
+output::AssetLookup assetLookup(const core::PublicationReadResult& read) {
+    return [&read](const std::string& id) -> std::optional<std::span<const std::uint8_t>> {
+        const auto it = read.assets.find(id);
+        if (it == read.assets.end() || !it->second) return std::nullopt;
+        return std::span<const std::uint8_t>(*it->second);
+    };
+}
+
+// OUT for one page; for several, OUT's stem with "-" and the page number (padded to the width
+// of the last page's number) before its extension.
+std::string numberedPath(const std::string& path, int pageNumber, int lastPageNumber,
+                         bool several) {
+    if (!several) return path;
+    const std::size_t slash = path.find_last_of('/');
+    std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = path.size();
+    std::string number = std::to_string(pageNumber);
+    const std::size_t width = std::to_string(lastPageNumber).size();
+    if (number.size() < width) number.insert(0, width - number.size(), '0');
+    return path.substr(0, dot) + "-" + number + path.substr(dot);
+}
+
+// One page as SVG, or pages as PNG, through the same layout as the PDF.
+int exportImages(const Arguments& args, const core::PublicationReadResult& read,
+                 const PngRenderer& png, std::ostream& err) {
+    const model::Publication& publication = read.publication;
+    const int pageCount = static_cast<int>(publication.pages.size());
+    std::vector<int> pages = {0};
+    if (args.format == Format::Svg && args.page) {
+        const output::PageRangeResult range = output::parsePageRanges(*args.page, pageCount);
+        if (!range.valid()) throw UsageError("--page: " + range.error);
+        if (range.pages.size() != 1) throw UsageError("--page takes one page number");
+        pages = range.pages;
+    } else if (args.format == Format::Png && args.pages) {
+        const output::PageRangeResult range = output::parsePageRanges(*args.pages, pageCount);
+        if (!range.valid()) throw UsageError("--pages: " + range.error);
+        pages = range.pages;
+    }
+    if (args.format == Format::Png) {
+        if (!png.render) throw std::runtime_error("PNG export is not available in this program");
+        // A page beyond the pixel budget fails before any layout is done.
+        for (int page : pages)
+            png.check(publication, page, args.dpi);
+    }
+    const std::unique_ptr<Typesetting> typesetting =
+        startTypesetting(publication, read.assets, err);
+    const text::HbFontRegistry& registry = typesetting->registry;
+    reportSubstitutedFonts(publication, registry, err);
+    const text::LayoutResult layout = typesetting->engine.layout(publication);
+    const output::AssetLookup assets = assetLookup(read);
+    if (args.format == Format::Svg) {
+        const std::string svg = output::exportSvg(publication, layout, registry, assets, pages[0]);
+        writeOutputFile(args.output,
+                        std::span(reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size()));
+        return kExitSuccess;
+    }
+    const bool several = pages.size() > 1;
+    for (int page : pages) {
+        const std::vector<std::uint8_t> bytes =
+            png.render(publication, layout, registry, assets, page, args.dpi);
+        writeOutputFile(numberedPath(args.output, page + 1, pages.back() + 1, several), bytes);
+    }
+    return kExitSuccess;
+}
+
+int exportPublication(const Arguments& args, const PngRenderer& png, std::ostream& err) {
     const auto epoch = sourceDateEpoch();
     if (isSameFile(args.input, args.output))
-        throw UsageError("OUT is the input file; choose another name for the PDF");
+        throw UsageError("OUT is the input file; choose another name for the " +
+                         std::string(args.format == Format::Pdf   ? "PDF"
+                                     : args.format == Format::Svg ? "SVG"
+                                                                  : "PNG"));
     const core::PublicationReadResult read = openInputFile(args.input);
     const model::Publication& publication = read.publication;
     for (const std::string& warning : read.warnings)
         err << "warning: " << warning << "\n";
+    if (args.format != Format::Pdf) return exportImages(args, read, png, err);
 
     output::PdfExportOptions options;
     options.layout = args.layout.value_or(output::ExportLayout::Pages);
@@ -248,12 +381,7 @@ int exportPublication(const Arguments& args, std::ostream& err) {
     const text::LayoutResult layout = typesetting->engine.layout(publication);
 
     // 2. The PDF, with warnings and, for long exports, progress as it goes.
-    const output::AssetLookup assets =
-        [&read](const std::string& id) -> std::optional<std::span<const std::uint8_t>> {
-        const auto it = read.assets.find(id);
-        if (it == read.assets.end() || !it->second) return std::nullopt;
-        return std::span<const std::uint8_t>(*it->second);
-    };
+    const output::AssetLookup assets = assetLookup(read);
     const auto started = std::chrono::steady_clock::now();
     auto lastShown = started;
     bool shown = false;
@@ -279,13 +407,28 @@ int exportPublication(const Arguments& args, std::ostream& err) {
 
 } // namespace
 
-int runExport(int argc, const char* const* args, std::ostream& out, std::ostream& err) {
+int runExport(int argc, const char* const* args, std::ostream& out, std::ostream& err,
+              const PngRenderer& png) {
     return runCommand("export", kUsage, kOptions, argc, args, out, err,
-                      [&err](const CommandLine& line) -> CommandWork {
-                          return [args = parseArguments(line), &err] {
-                              return exportPublication(args, err);
+                      [&err, &png](const CommandLine& line) -> CommandWork {
+                          return [args = parseArguments(line), &err, &png] {
+                              return exportPublication(args, png, err);
                           };
                       });
+}
+
+int runExport(int argc, const char* const* args, std::ostream& out, std::ostream& err) {
+    return runExport(argc, args, out, err, PngRenderer{});
+}
+
+bool exportWritesPng(int argc, const char* const* args) {
+    try {
+        const CommandLine line = splitArguments(argc, args, kOptions);
+        return !line.help && line.positional.size() == 2 &&
+               formatOf(line.positional[1]) == Format::Png;
+    } catch (const UsageError&) {
+        return false;
+    }
 }
 
 } // namespace pagora::app

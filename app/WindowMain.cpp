@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-// Ahead of every Qt header: Qt defines `emit` as a macro, and the editor has a method of that name.
 #include "app/WindowArguments.h"
 #include "core/Bootstrap.h"
 #include "core/EngineServices.h"
@@ -105,6 +104,9 @@ int runWindow(int argc, char** argv, const pagora::app::WindowArguments& args) {
     options.engine = [](pagora::text::HbFontRegistry& registry) {
         return std::make_shared<pagora::core::EngineServices>(registry);
     };
+    // The canvas and the screen renderer are linked in; the window shows the canvas.
+    for (const char* name : {"canvas", "render"})
+        options.subsystems[name] = [] { return std::make_shared<pagora::core::Subsystem>(); };
 
 #ifdef PAGORA_HAVE_HOST
     // A running instance takes the files and this launch ends.

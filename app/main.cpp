@@ -29,28 +29,30 @@ constexpr std::string_view kUsage =
     "       pagora new [OPTIONS] OUT.pdtp\n"
     "       pagora convert IN OUT.pdtp\n"
     "       pagora info [--json] IN\n"
-    "       pagora export [OPTIONS] IN OUT.pdf\n"
+    "       pagora export [OPTIONS] IN OUT.pdf|OUT.svg|OUT.png\n"
     "       pagora inspect FILE\n"
     "\n"
     "Without a command the window opens; FILE... are publications to open in it.\n"
     "new:     a new blank publication, with the locale's paper and units\n"
     "convert: a .pdtp or a bare document.json saved as a publication file\n"
     "info:    pages, masters, overset text, fonts used and substituted, repairs made on opening\n"
-    "export:  a publication as a print-ready PDF\n"
+    "export:  a publication as a print-ready PDF, a page as SVG or pages as PNG\n"
     "inspect: the inner structure of a Publisher file, as JSON\n"
     "Each command explains its options with --help.\n"
     "Developer options: --screenshot PATH saves an image of the window once it has started,\n"
     "prints the window title and quits.\n";
 
-// Replaces this process with the window program; returns only when that fails.
-int startWindow(char** argv) {
+// Replaces this process with a program of the interface side ("pagora-window" for the window,
+// "pagora-render" for PNG export) beside this one or in ../libexec/pagora; returns only when that
+// fails.
+int startProgram(const char* name, const char* what, char** argv) {
     const std::filesystem::path here = pagora::text::executableDirectory();
     std::error_code error;
-    std::filesystem::path program = here / "pagora-window";
+    std::filesystem::path program = here / name;
     if (!std::filesystem::exists(program, error))
-        program = (here / ".." / "libexec" / "pagora" / "pagora-window").lexically_normal();
+        program = (here / ".." / "libexec" / "pagora" / name).lexically_normal();
     ::execv(program.c_str(), argv);
-    std::cerr << "pagora: cannot start the window (" << program.string()
+    std::cerr << "pagora: cannot start " << what << " (" << program.string()
               << "): " << std::strerror(errno) << "\n";
     return 1;
 }
@@ -65,6 +67,11 @@ int main(int argc, char** argv) {
         {"inspect", pagora::app::runInspect},
     };
     if (argc > 1) {
+        // PNG images are rasterised by a program that loads the drawing library; this one stays
+        // free of it so that every other command starts at once.
+        if (std::string_view(argv[1]) == "export" &&
+            pagora::app::exportWritesPng(argc - 2, argv + 2))
+            return startProgram("pagora-render", "the PNG renderer", argv);
         for (const auto& [name, run] : kCommands) {
             if (name == argv[1]) return run(argc - 2, argv + 2, std::cout, std::cerr);
         }
@@ -82,5 +89,5 @@ int main(int argc, char** argv) {
         }
     }
     if (!pagora::app::parseWindowArguments(argc, argv, std::cerr)) return 2;
-    return startWindow(argv);
+    return startProgram("pagora-window", "the window", argv);
 }

@@ -17,7 +17,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # output checks and screenshots
-  qpdf poppler-utils mupdf-tools xvfb xauth
+  qpdf poppler-utils mupdf-tools xvfb xauth libxml2-utils
 )
 
 missing=()

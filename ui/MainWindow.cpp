@@ -1,5 +1,7 @@
 #include "ui/MainWindow.h"
 
+#include "canvas/CanvasView.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
@@ -154,11 +156,13 @@ MainWindow::MainWindow(core::AppContext& context, QWidget* parent)
     splashLayout->addStretch(2);
     pages_->addWidget(splash);
 
-    // The workspace: for now only the canvas area.
+    // The workspace: the canvas, or its placeholder when the canvas subsystem is missing.
     canvas_ = new CanvasPlaceholder(pages_);
     canvas_->setTexts(q(ctx_.messages.message("placeholder.canvas")),
                       q(ctx_.messages.message("placeholder.canvasHint")));
     pages_->addWidget(canvas_);
+    canvasView_ = new canvas::CanvasView(pages_);
+    pages_->addWidget(canvasView_);
 
     // Notifications float over the bottom of the window.
     toastArea_ = new QWidget(this);
@@ -190,6 +194,7 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::bootFinished() {
+    if (ctx_.editor && ctx_.canvas) canvasView_->setEditor(ctx_.editor, ctx_.fonts);
     showUiState(ctx_.ui.get());
     if (!ctx_.editor) return;
     editorListener_ = ctx_.editor->subscribe([this] { refreshTitle(); });
@@ -239,8 +244,10 @@ void MainWindow::showUiState(const core::UiState& state) {
         progress_->setValue(static_cast<int>(state.boot->progress * 1000));
         errorLabel_->setVisible(state.boot->error.has_value());
         if (state.boot->error) errorLabel_->setText(q(*state.boot->error));
+    } else if (ctx_.editor && ctx_.canvas) {
+        pages_->setCurrentWidget(canvasView_);
     } else {
-        pages_->setCurrentIndex(1);
+        pages_->setCurrentWidget(canvas_);
     }
     showToasts(state.toasts);
     // The save target and untitled name feed the title.

@@ -1,6 +1,6 @@
 #pragma once
 // The main window: the start-up splash with boot progress, then the workspace with the canvas
-// area (a placeholder until the canvas exists), the notifications and the unsaved-changes
+// (a placeholder when the canvas subsystem is missing), the notifications and the unsaved-changes
 // confirmation. Its title follows the publication's display name and modified state; Ctrl+Shift+E
 // exports the publication as a PDF.
 
@@ -8,12 +8,14 @@
 #include <memory>
 #include <vector>
 
-// Ahead of every Qt header: Qt defines `emit` and `slots` as macros, and the editor has a method
-// and the export's sheet plans a member of those names.
 #include "core/AppContext.h"
 #include "core/PdfExportFlow.h"
 
 #include <QMainWindow>
+
+namespace pagora::canvas {
+class CanvasView;
+}
 
 class QLabel;
 class QProgressBar;
@@ -85,6 +87,7 @@ private:
     QProgressBar* progress_ = nullptr;
     QLabel* errorLabel_ = nullptr;
     CanvasPlaceholder* canvas_ = nullptr;
+    canvas::CanvasView* canvasView_ = nullptr;
     QWidget* toastArea_ = nullptr;
     QVBoxLayout* toastLayout_ = nullptr;
     std::vector<std::function<void()>> unsubscribe_;

@@ -7,6 +7,10 @@
 #            with bleed and crop marks, and as a booklet; each file passes qpdf --check without
 #            warnings and gives its text back through pdftotext; with SOURCE_DATE_EPOCH two
 #            exports are byte-identical and record that date.
+#   images:  the sample's page 2 as SVG passes xmllint and holds its text as glyph outlines; all
+#            pages as PNG at 72 dpi are three numbered files of the A5 page's size; one page is
+#            OUT itself; usage errors name the options of the other format; a page too large at
+#            the asked dpi fails at once with the pixel budget's message and leaves no file.
 #   substitutedFonts: data/info-sample.json asks for "Missing Sans", which no face provides; the
 #            export names it once, with the family used instead, and says nothing of Noto Serif.
 set -uo pipefail
@@ -105,6 +109,33 @@ pdf)
     SOURCE_DATE_EPOCH=1700000000 "$pagora" export "$sample" "$work/one.pdf" || fail "overwrite"
     cmp -s "$work/one.pdf" "$work/two.pdf" || fail "overwritten export differs"
     ls -A "$work" | grep -q pagora- && fail "a temporary file was left behind"
+    ;;
+images)
+    "$pagora" export --page 2 "$sample" "$work/page.svg" 2>"$work/svg.err" ||
+        fail "SVG export failed: $(cat "$work/svg.err")"
+    xmllint --noout "$work/page.svg" || fail "xmllint rejects the SVG"
+    grep -q '<svg xmlns="http://www.w3.org/2000/svg"' "$work/page.svg" || fail "no SVG root"
+    grep -q '<use xlink:href="#g1"' "$work/page.svg" || fail "no glyph uses in the SVG"
+    "$pagora" export --pages 1-3 --dpi 72 "$sample" "$work/page.png" 2>"$work/png.err" ||
+        fail "PNG export failed: $(cat "$work/png.err")"
+    for n in 1 2 3; do
+        file "$work/page-$n.png" | grep -q "PNG image data, 420 x 595" ||
+            fail "page-$n.png: $(file "$work/page-$n.png")"
+    done
+    [ -e "$work/page.png" ] && fail "several pages also wrote page.png"
+    "$pagora" export --pages 2 "$sample" "$work/one.png" || fail "one PNG page"
+    file "$work/one.png" | grep -q "PNG image data, 875 x 1240" || fail "150 dpi: $(file "$work/one.png")"
+    expect_failure 2 "an SVG holds one page" --pages 1-2 "$sample" "$work/a.svg"
+    expect_failure 2 "PNG pages are chosen with --pages" --page 1 "$sample" "$work/a.png"
+    expect_failure 2 "only --page, --pages and --dpi apply to SVG and PNG" --bleed "$sample" \
+        "$work/a.png"
+    expect_failure 2 "--dpi must be a number from 1 to 2400" --dpi 0 "$sample" "$work/a.png"
+    expect_failure 2 "--dpi applies to SVG and PNG only" --dpi 300 "$sample" "$work/a.pdf"
+    expect_failure 2 "--page: No page of the range exists" --page 9 "$sample" "$work/a.svg"
+    start=$(date +%s%N)
+    expect_failure 1 "more than the limit of 100 million pixels" --dpi 2400 "$sample" "$work/a.png"
+    [ $(( ($(date +%s%N) - start) / 1000000 )) -lt 5000 ] || fail "the pixel budget was slow"
+    [ -e "$work/a.png" ] && fail "a failed export left $work/a.png"
     ;;
 substitutedFonts)
     "$pagora" export "$data/info-sample.json" "$work/info.pdf" 2>"$work/info.err" ||

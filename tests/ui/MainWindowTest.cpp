@@ -2,6 +2,8 @@
 // title that follows the publication.
 #include "ui/MainWindow.h"
 
+#include "canvas/CanvasView.h"
+
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -37,9 +39,10 @@ protected:
         if (!QApplication::instance()) application_ = new QApplication(argc, argv);
     }
 
-    explicit MainWindowTest(std::string kind = "desktop") {
+    explicit MainWindowTest(std::string kind = "desktop", bool canvas = false) {
         platform->platformKind = kind;
         BootOptions options;
+        if (canvas) options.subsystems["canvas"] = [] { return std::make_shared<Subsystem>(); };
         options.desktopPlatform = [this] { return platform; };
         options.systemPrefersDark = [this] { return systemDark; };
         options.fontFiles = {"Noto Sans.ttf"};
@@ -128,6 +131,29 @@ class FallbackWindowTest : public MainWindowTest {
 protected:
     FallbackWindowTest() : MainWindowTest("web") {}
 };
+
+class CanvasWindowTest : public MainWindowTest {
+protected:
+    CanvasWindowTest() : MainWindowTest("desktop", true) {}
+};
+
+TEST_F(CanvasWindowTest, ShowsTheNewPublicationFittedInTheCanvas) {
+    window->show();
+    finishBoot();
+    auto* pages = window->findChild<QStackedWidget*>();
+    auto* canvas = window->findChild<canvas::CanvasView*>();
+    ASSERT_TRUE(pages && canvas);
+    EXPECT_EQ(pages->currentWidget(), canvas);
+    EXPECT_EQ(canvas->accessibleName(), "Page canvas");
+    QApplication::processEvents();
+    ASSERT_EQ(canvas->viewport().placements().size(), 1u);
+    canvas::CanvasViewport fitted;
+    fitted.setSize(canvas->width(), canvas->height());
+    fitted.setPlacements(canvas->viewport().placements());
+    fitted.fit(canvas::FitMode::Page);
+    EXPECT_DOUBLE_EQ(canvas->viewport().zoom(), fitted.zoom());
+    EXPECT_DOUBLE_EQ(boot->context().editor->view().zoom, fitted.zoom());
+}
 
 TEST_F(FallbackWindowTest, FallbackPlatformTitleUsesTheBullet) {
     finishBoot();

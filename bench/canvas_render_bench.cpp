@@ -1,0 +1,199 @@
+// The canvas's frames on a 1440 × 920 viewport (QT_QPA_PLATFORM=offscreen): each figure is also
+// reported as a ratio to a full-viewport image blit timed in the same run (counter "blits").
+//   1. BM_FullViewportBlit: the baseline, one 1440 × 920 image drawn over another;
+//   2. BM_OverlayFrame: a frame whose pages are cached — the content image blitted, then guides,
+//      margins, frame edges, ports and rulers (goal: 2 ms at device pixel ratio 1, 5 ms at 2);
+//   3. BM_ContentFrame: a frame that repaints the pages of a dense text page of the 100-page book
+//      (scenes and glyph outlines already cached, as after the first frame): zoom 1 (goal 12 ms), a
+//      two-page spread at 0.25 (20 ms), zoom 8 (10 ms); twice the time is allowed at ratio 2;
+//   4. BM_KeystrokeToFrame: one letter typed in the middle of the book through the editor, then a
+//      painted frame (layout, scene and paint; goal: median 16 ms, 95th percentile 33 ms).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "BenchBook.h"
+#include "BenchSupport.h"
+#include "canvas/CanvasView.h"
+#include "core/EngineServices.h"
+#include "text/TypesetEngine.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+using namespace pagora;
+
+namespace {
+
+constexpr int kWidth = 1440;
+constexpr int kHeight = 920;
+
+QApplication& application() {
+    static QApplication* app = [] {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "canvas_render_bench";
+        static char* argv[] = {name, nullptr};
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+QImage viewportImage(double dpr) {
+    QImage image(static_cast<int>(kWidth * dpr), static_cast<int>(kHeight * dpr),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::white);
+    return image;
+}
+
+// Milliseconds of one full-viewport blit, timed over 200 blits.
+double blitMilliseconds(double dpr) {
+    const QImage source = viewportImage(dpr);
+    QImage target = viewportImage(dpr);
+    QPainter painter(&target);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 200; ++i)
+        painter.drawImage(QPointF(0, 0), source);
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    return took.count() / 200;
+}
+
+// Reports the mean frame time in ms and as a multiple of the blit.
+void reportRatio(benchmark::State& state, double totalMs, double dpr) {
+    const double frame = totalMs / static_cast<double>(state.iterations());
+    state.counters["ms"] = frame;
+    state.counters["blits"] = frame / blitMilliseconds(dpr);
+}
+
+// The book shown in a canvas of the viewport's size, laid out with the shipped fonts and its
+// hyphenation patterns, at the page in the middle of the book.
+struct Canvas {
+    std::shared_ptr<core::Editor> editor;
+    std::unique_ptr<canvas::CanvasView> view;
+
+    Canvas() {
+        application();
+        text::HbFontRegistry& registry = bench::bundledRegistry();
+        auto services = std::make_shared<core::EngineServices>(registry);
+        editor = std::make_shared<core::Editor>(bench::book().publication, services);
+        view = std::make_unique<canvas::CanvasView>();
+        view->resize(kWidth, kHeight);
+        view->setEditor(editor, std::shared_ptr<const text::HbFontRegistry>(
+                                    &registry, [](const text::HbFontRegistry*) {}));
+        view->show();
+        QApplication::processEvents();
+        editor->setActivePage(bench::kPages / 2);
+    }
+};
+
+void BM_FullViewportBlit(benchmark::State& state) {
+    const double dpr = static_cast<double>(state.range(0));
+    const QImage source = viewportImage(dpr);
+    QImage target = viewportImage(dpr);
+    QPainter painter(&target);
+    for (auto _ : state)
+        painter.drawImage(QPointF(0, 0), source);
+}
+BENCHMARK(BM_FullViewportBlit)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_OverlayFrame(benchmark::State& state) {
+    const double dpr = static_cast<double>(state.range(0));
+    Canvas canvas;
+    canvas.view->zoomTo(1);
+    QImage target = viewportImage(dpr);
+    {
+        QPainter painter(&target);
+        canvas.view->paintFrame(painter, dpr);
+    }
+    const auto renders = canvas.view->contentRenders();
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        QPainter painter(&target);
+        canvas.view->paintFrame(painter, dpr);
+        painter.end();
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count();
+    }
+    if (canvas.view->contentRenders() != renders) state.SkipWithError("the pages were repainted");
+    reportRatio(state, total, dpr);
+}
+BENCHMARK(BM_OverlayFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// Arguments: zoom × 100, two-page view (0 or 1), device pixel ratio.
+void BM_ContentFrame(benchmark::State& state) {
+    const double zoom = static_cast<double>(state.range(0)) / 100;
+    const bool spread = state.range(1) != 0;
+    const double dpr = static_cast<double>(state.range(2));
+    Canvas canvas;
+    canvas.editor->setView([spread](core::ViewState& view) {
+        view.spread = spread ? core::SpreadMode::TwoPage : core::SpreadMode::Single;
+    });
+    canvas.view->zoomTo(zoom);
+    QImage target = viewportImage(dpr);
+    {
+        QPainter painter(&target);
+        canvas.view->paintFrame(painter, dpr); // layout, scenes and glyph outlines made once
+    }
+    const auto before = canvas.view->contentRenders();
+    double total = 0;
+    for (auto _ : state) {
+        canvas.view->invalidateContent();
+        const auto start = std::chrono::steady_clock::now();
+        QPainter painter(&target);
+        canvas.view->paintFrame(painter, dpr);
+        painter.end();
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count();
+    }
+    if (canvas.view->contentRenders() - before != static_cast<std::uint64_t>(state.iterations()))
+        state.SkipWithError("a frame did not repaint the pages");
+    reportRatio(state, total, dpr);
+}
+BENCHMARK(BM_ContentFrame)
+    ->Args({100, 0, 1})
+    ->Args({25, 1, 1})
+    ->Args({800, 0, 1})
+    ->Args({100, 0, 2})
+    ->Args({25, 1, 2})
+    ->Args({800, 0, 2})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_KeystrokeToFrame(benchmark::State& state) {
+    Canvas canvas;
+    canvas.view->zoomTo(1);
+    QImage target = viewportImage(1);
+    {
+        QPainter painter(&target);
+        canvas.view->paintFrame(painter, 1);
+    }
+    // The caret in the middle of the page shown.
+    const std::string frame = "frame_" + std::to_string(bench::kPages / 2);
+    canvas.editor->beginTextEdit(frame, model::TextPosition{bench::book().paragraphs / 2, 3});
+    std::vector<double> times;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        canvas.editor->typeText(u"e");
+        QPainter painter(&target);
+        canvas.view->paintFrame(painter, 1);
+        painter.end();
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["median_ms"] = times[times.size() / 2];
+    state.counters["p95_ms"] = times[std::min(times.size() - 1, times.size() * 95 / 100)];
+    const double blit = blitMilliseconds(1);
+    state.counters["median_blits"] = times[times.size() / 2] / blit;
+    state.counters["p95_blits"] = times[std::min(times.size() - 1, times.size() * 95 / 100)] / blit;
+}
+BENCHMARK(BM_KeystrokeToFrame)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,463 @@
+#include "canvas/CanvasView.h"
+
+#include <cmath>
+#include <iostream>
+
+#include <QKeyEvent>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include "canvas/Overlays.h"
+#include "canvas/ScenePainter.h"
+#include "core/EngineServices.h"
+#include "model/Structure.h"
+
+namespace pagora::canvas {
+
+namespace {
+
+const QColor kPasteboard(0xe4, 0xe6, 0xea);
+const QColor kShadow(0, 0, 0, 46);
+const QColor kRulerBackground(0xf3, 0xf4, 0xf6);
+const QColor kRulerInk(0x5f, 0x66, 0x72);
+const QColor kRulerBorder(0xc9, 0xcc, 0xd2);
+const QColor kPointerMark(0x1a, 0x73, 0xe8);
+const QColor kSpine(95, 102, 114, 140);
+
+QTransform toQt(const model::Matrix& m) {
+    return QTransform(m.a, m.b, m.c, m.d, m.e, m.f);
+}
+
+SpreadView spreadViewOf(const core::ViewState& view) {
+    return view.spread == core::SpreadMode::TwoPage ? SpreadView::TwoPage : SpreadView::Single;
+}
+
+// The bleed rectangle of a placement in page points: the bleed on every side but the spine's.
+QRectF bleedRect(const model::Publication& document, const PagePlacement& p,
+                 std::optional<double> spine) {
+    const double b = document.setup.bleed > 0 ? document.setup.bleed : 0;
+    double left = b, right = b;
+    if (spine && std::fabs(p.x - *spine) < 1e-6) left = 0;
+    if (spine && std::fabs(p.x + p.width - *spine) < 1e-6) right = 0;
+    if (model::isFacing(document)) {
+        if (model::isLeftPage(document, p.pageIndex))
+            right = 0;
+        else
+            left = 0;
+    }
+    return QRectF(-left, -b, p.width + left + right, p.height + 2 * b);
+}
+
+} // namespace
+
+CanvasView::CanvasView(QWidget* parent) : QWidget(parent) {
+    setAccessibleName(QStringLiteral("Page canvas"));
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    images_.setListener([this] { update(); });
+}
+
+CanvasView::~CanvasView() {
+    if (editor_ && listener_) editor_->unsubscribe(listener_);
+}
+
+void CanvasView::setEditor(std::shared_ptr<core::Editor> editor,
+                           std::shared_ptr<const text::HbFontRegistry> fonts) {
+    if (editor_ && listener_) editor_->unsubscribe(listener_);
+    editor_ = std::move(editor);
+    listener_ = 0;
+    if (fonts != fonts_) {
+        fonts_ = std::move(fonts);
+        glyphs_ = fonts_ ? std::make_unique<GlyphCache>(*fonts_) : nullptr;
+    }
+    scenes_.clear();
+    images_.clear();
+    configKey_.reset();
+    contentKey_.reset();
+    if (editor_) listener_ = editor_->subscribe([this] { editorChanged(); });
+    editorChanged();
+}
+
+void CanvasView::fit(FitMode mode) {
+    viewport_.fit(mode);
+    writeZoom();
+    update();
+}
+
+void CanvasView::zoomTo(double zoom) {
+    viewport_.zoomTo(zoom);
+    writeZoom();
+    update();
+}
+
+void CanvasView::invalidateContent() {
+    contentKey_.reset();
+    update();
+}
+
+void CanvasView::scrollBy(double dx, double dy) {
+    viewport_.scrollBy(dx, dy);
+    update();
+}
+
+void CanvasView::writeZoom() {
+    lastWrittenZoom_ = viewport_.zoom();
+    if (editor_ && editor_->view().zoom != viewport_.zoom()) {
+        const double zoom = viewport_.zoom();
+        editor_->setView([zoom](core::ViewState& view) { view.zoom = zoom; });
+    }
+}
+
+void CanvasView::editorChanged() {
+    if (!editor_) {
+        update();
+        return;
+    }
+    // Pictures of assets the publication no longer has are released.
+    std::set<std::string> ids;
+    for (const auto& [id, bytes] : editor_->assets())
+        ids.insert(id);
+    images_.prune(ids);
+    syncPlacements();
+    if (initialised_ && editor_->view().zoom != lastWrittenZoom_) {
+        viewport_.zoomTo(editor_->view().zoom);
+        lastWrittenZoom_ = viewport_.zoom();
+    }
+    update();
+}
+
+void CanvasView::syncPlacements() {
+    viewport_.setRulers(editor_ ? editor_->view().showRulers : true);
+    if (!editor_) return;
+    const model::Publication& doc = *editor_->publication();
+    const core::ViewState& view = editor_->view();
+    // Everything but the active page: a change re-centres the view.
+    const std::string key =
+        std::to_string(static_cast<int>(view.spread)) + "|" + std::to_string(doc.pages.size()) +
+        "|" + std::to_string(doc.setup.width) + "|" + std::to_string(doc.setup.height) + "|" +
+        std::to_string(model::isFacing(doc)) + "|" +
+        std::to_string(static_cast<int>(doc.setup.bindingEdge)) + "|" +
+        std::to_string(view.showRulers) + "|" +
+        std::to_string(reinterpret_cast<std::uintptr_t>(&doc.id));
+    std::vector<PagePlacement> placements = layoutSpread(doc, view.activePage, spreadViewOf(view));
+    const bool changedPages = placements != viewport_.placements();
+    const bool changedConfig = key != configKey_;
+    viewport_.setPlacements(std::move(placements));
+    if (!initialised_) return;
+    if (changedConfig) {
+        configKey_ = key;
+        viewport_.fit(FitMode::Page);
+        writeZoom();
+    } else if (changedPages) {
+        viewport_.centerOn(viewport_.placementBounds(), true);
+    }
+}
+
+std::shared_ptr<const text::LayoutResult> CanvasView::currentLayout() {
+    static const auto empty = std::make_shared<const text::LayoutResult>();
+    if (!editor_) return empty;
+    try {
+        const core::LayoutPtr layout = editor_->layout();
+        if (const auto* engine = dynamic_cast<const core::EngineLayout*>(layout.get()))
+            return std::shared_ptr<const text::LayoutResult>(layout, &engine->result());
+    } catch (const std::exception& e) {
+        std::cerr << "[canvas] layout failed: " << e.what() << "\n";
+    }
+    return empty;
+}
+
+const PagePlacement* CanvasView::activePlacement() const {
+    const auto& placements = viewport_.placements();
+    if (placements.empty()) return nullptr;
+    const int active = editor_ ? editor_->view().activePage : 0;
+    for (const PagePlacement& p : placements)
+        if (p.pageIndex == active) return &p;
+    return &placements.front();
+}
+
+void CanvasView::resizeEvent(QResizeEvent*) {
+    viewport_.setSize(width(), height());
+    if (!initialised_ && width() > 50 && height() > 50) {
+        initialised_ = true;
+        configKey_.reset();
+        syncPlacements();
+    }
+}
+
+void CanvasView::renderContent(double dpr) {
+    // 1. The pasteboard; 2. per visible page a shadow, the paper and the page's scene clipped to
+    //    its bleed; 3. the shading along the spine.
+    ++contentRenders_;
+    const int w = std::max(1, static_cast<int>(std::lround(width() * dpr)));
+    const int h = std::max(1, static_cast<int>(std::lround(height() * dpr)));
+    if (content_.width() != w || content_.height() != h)
+        content_ = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+    content_.setDevicePixelRatio(dpr);
+    content_.fill(kPasteboard);
+    if (!editor_) return;
+    QPainter painter(&content_);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const model::PublicationPtr& doc = editor_->publication();
+    const auto layout = currentLayout();
+    const core::AssetStore& store = editor_->assets();
+    const output::AssetLookup assets =
+        [&store](const std::string& id) -> std::optional<std::span<const std::uint8_t>> {
+        const auto it = store.find(id);
+        if (it == store.end() || !it->second) return std::nullopt;
+        return std::span<const std::uint8_t>(*it->second);
+    };
+    const PageSources sources{glyphs_.get(), &images_, assets};
+    const double zoom = viewport_.zoom();
+    const auto spine = spineX(viewport_.placements());
+    const QRectF view(0, 0, width(), height());
+    for (const PagePlacement& p : viewport_.placements()) {
+        const QTransform toView = toQt(viewport_.pageMatrix(p));
+        const QRectF pageRect = toView.mapRect(QRectF(0, 0, p.width, p.height));
+        const double margin = 2000 * zoom;
+        if (!pageRect.adjusted(-margin, -margin, margin, margin).intersects(view)) continue;
+        painter.setTransform(QTransform());
+        painter.fillRect(pageRect.translated(2, 3), kShadow);
+        painter.fillRect(pageRect, Qt::white);
+        try {
+            const output::PageScene* scene = scenes_.page(doc, layout, p.pageIndex, assets);
+            if (!scene) continue;
+            painter.save();
+            painter.setTransform(toView);
+            painter.setClipRect(bleedRect(*doc, p, spine));
+            RenderPageOptions options;
+            options.paper = false;
+            options.clip = false;
+            renderPage(painter, *scene, sources, options);
+            painter.restore();
+        } catch (const std::exception& e) {
+            std::cerr << "[canvas] render failed: " << e.what() << "\n";
+        }
+    }
+    if (spine) {
+        painter.setTransform(QTransform());
+        const PagePlacement& first = viewport_.placements().front();
+        const model::Point top = viewport_.pageToView({*spine - first.x, 0}, first);
+        const double height = first.height * zoom;
+        QLinearGradient band(top.x - 10, 0, top.x + 10, 0);
+        band.setColorAt(0, QColor(0, 0, 0, 0));
+        band.setColorAt(0.5, QColor(0, 0, 0, 26));
+        band.setColorAt(1, QColor(0, 0, 0, 0));
+        painter.fillRect(QRectF(top.x - 10, top.y, 20, height), band);
+    }
+}
+
+void CanvasView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    // Read at every paint: the window may have moved to a screen with another ratio.
+    paintFrame(painter, devicePixelRatioF());
+}
+
+void CanvasView::paintFrame(QPainter& painter, double dpr) {
+    lastDpr_ = dpr;
+    ContentKey key;
+    if (editor_) {
+        key.document = editor_->publication().get();
+        key.layout = currentLayout().get();
+    }
+    key.zoom = viewport_.zoom();
+    key.scrollX = viewport_.scrollX();
+    key.scrollY = viewport_.scrollY();
+    key.width = width();
+    key.height = height();
+    key.dpr = dpr;
+    key.pictures = images_.version();
+    key.fonts = fonts_.get();
+    key.placements = viewport_.placements();
+    if (!contentKey_ || !(*contentKey_ == key)) {
+        renderContent(dpr);
+        contentKey_ = std::move(key);
+    }
+    painter.save();
+    painter.drawImage(QPointF(0, 0), content_);
+    paintOverlays(painter, dpr);
+    painter.restore();
+}
+
+void CanvasView::paintOverlays(QPainter& painter, double dpr) {
+    if (editor_) {
+        const model::Publication& doc = *editor_->publication();
+        const core::ViewState& view = editor_->view();
+        const auto layout = currentLayout();
+        for (const PagePlacement& p : viewport_.placements()) {
+            if (p.pageIndex < 0 || p.pageIndex >= static_cast<int>(doc.pages.size())) continue;
+            const model::Page& page = *doc.pages[static_cast<std::size_t>(p.pageIndex)];
+            const OverlayContext overlay{painter, toQt(viewport_.pageMatrix(p)), viewport_.zoom(),
+                                         dpr};
+            if (view.showMargins) {
+                drawMargins(overlay, doc, p.pageIndex);
+                drawColumnGuides(overlay, doc, p.pageIndex);
+            }
+            if (view.showBaselines) drawBaselineGrid(overlay, doc, p.pageIndex);
+            if (view.showFrameEdges) drawFrameEdges(overlay, page.items);
+            drawOverflowMarkers(overlay, page.items, *layout, page.id);
+            if (view.showGuides) {
+                if (const auto master = model::masterContentFor(doc, p.pageIndex);
+                    master && master->guides)
+                    drawRulerGuides(overlay, *master->guides, size(), -1, QColor(0, 170, 200, 140));
+                drawRulerGuides(overlay, page.guides, size());
+            }
+        }
+        if (const auto spine = spineX(viewport_.placements())) {
+            const PagePlacement& first = viewport_.placements().front();
+            const model::Point top = viewport_.pageToView({*spine - first.x, 0}, first);
+            painter.setTransform(QTransform());
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            painter.setPen(QPen(kSpine, 1));
+            const double x = pixelSnap(top.x);
+            painter.drawLine(QPointF(x, top.y),
+                             QPointF(x, top.y + first.height * viewport_.zoom()));
+        }
+    }
+    painter.setTransform(QTransform());
+    if (!editor_ || editor_->view().showRulers) paintRulers(painter);
+}
+
+void CanvasView::paintRulers(QPainter& painter) {
+    // 1. Backgrounds and borders; 2. ticks and labels from the active page's corner; 3. the
+    //    pointer's marks; 4. the corner's zero-point symbol.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const double w = width(), h = height();
+    painter.fillRect(QRectF(0, 0, w, kRulerSize), kRulerBackground);
+    painter.fillRect(QRectF(0, 0, kRulerSize, h), kRulerBackground);
+    painter.setPen(QPen(kRulerBorder, 1));
+    painter.drawLine(QPointF(kRulerSize, 19.5), QPointF(w, 19.5));
+    painter.drawLine(QPointF(19.5, kRulerSize), QPointF(19.5, h));
+    const PagePlacement* active = activePlacement();
+    const model::Unit unit =
+        editor_ ? model::unitFromId(editor_->publication()->units).value_or(model::Unit::Mm)
+                : model::Unit::Mm;
+    if (active) {
+        const model::Point origin = viewport_.pageToView({0, 0}, *active);
+        QFont font = painter.font();
+        font.setPixelSize(9);
+        painter.setFont(font);
+        painter.setPen(QPen(kRulerInk, 1));
+        painter.save();
+        painter.setClipRect(QRectF(kRulerSize, 0, w - kRulerSize, kRulerSize));
+        for (const RulerTick& tick : viewport_.rulerTicks(unit, origin.x, true)) {
+            const double x = pixelSnap(tick.position);
+            painter.drawLine(QPointF(x, kRulerSize - tick.length), QPointF(x, kRulerSize));
+            if (!tick.label.empty())
+                painter.drawText(QPointF(x + 2, 2 + 9), QString::fromStdString(tick.label));
+        }
+        painter.restore();
+        painter.save();
+        painter.setClipRect(QRectF(0, kRulerSize, kRulerSize, h - kRulerSize));
+        for (const RulerTick& tick : viewport_.rulerTicks(unit, origin.y, false)) {
+            const double y = pixelSnap(tick.position);
+            painter.drawLine(QPointF(kRulerSize - tick.length, y), QPointF(kRulerSize, y));
+            if (!tick.label.empty()) {
+                painter.save();
+                painter.translate(2 + 9, y + 2);
+                painter.rotate(90);
+                painter.drawText(QPointF(0, 0), QString::fromStdString(tick.label));
+                painter.restore();
+            }
+        }
+        painter.restore();
+    }
+    if (pointer_) {
+        painter.setPen(QPen(kPointerMark, 1));
+        const double x = pixelSnap(pointer_->x()), y = pixelSnap(pointer_->y());
+        if (x > kRulerSize) painter.drawLine(QPointF(x, 0), QPointF(x, kRulerSize - 1));
+        if (y > kRulerSize) painter.drawLine(QPointF(0, y), QPointF(kRulerSize - 1, y));
+    }
+    painter.fillRect(QRectF(0, 0, kRulerSize, kRulerSize), kRulerBackground);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(kRulerInk, 1));
+    painter.drawLine(QPointF(4, 10.5), QPointF(16, 10.5));
+    painter.drawLine(QPointF(10.5, 4), QPointF(10.5, 16));
+    painter.drawEllipse(QPointF(10.5, 10.5), 3.5, 3.5);
+}
+
+void CanvasView::wheelEvent(QWheelEvent* event) {
+    WheelInput input;
+    const QPoint pixels = event->pixelDelta();
+    if (!pixels.isNull()) {
+        input.dx = -pixels.x();
+        input.dy = -pixels.y();
+    } else {
+        // Qt's angle deltas come in eighths of a degree, 120 to a notch of three lines.
+        input.dx = -event->angleDelta().x() / 40.0;
+        input.dy = -event->angleDelta().y() / 40.0;
+        input.unit = WheelUnit::Lines;
+    }
+    input.zoomModifier = event->modifiers().testFlag(Qt::ControlModifier);
+    input.shift = event->modifiers().testFlag(Qt::ShiftModifier);
+    input.x = event->position().x();
+    input.y = event->position().y();
+    viewport_.wheel(input);
+    if (input.zoomModifier) writeZoom();
+    event->accept();
+    update();
+}
+
+void CanvasView::mousePressEvent(QMouseEvent* event) {
+    const bool pan =
+        event->button() == Qt::MiddleButton || (event->button() == Qt::LeftButton && spaceHeld_);
+    if (!pan) return QWidget::mousePressEvent(event);
+    panning_ = true;
+    panStart_ = event->position();
+    panScrollX_ = viewport_.scrollX();
+    panScrollY_ = viewport_.scrollY();
+    setCursor(Qt::ClosedHandCursor);
+    event->accept();
+}
+
+void CanvasView::mouseMoveEvent(QMouseEvent* event) {
+    pointer_ = event->position();
+    if (panning_) {
+        const QPointF travel = event->position() - panStart_;
+        viewport_.scrollTo(panScrollX_ - travel.x(), panScrollY_ - travel.y());
+    }
+    update();
+}
+
+void CanvasView::mouseReleaseEvent(QMouseEvent* event) {
+    if (!panning_) return QWidget::mouseReleaseEvent(event);
+    panning_ = false;
+    setCursor(spaceHeld_ ? Qt::OpenHandCursor : Qt::ArrowCursor);
+    event->accept();
+}
+
+void CanvasView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
+        spaceHeld_ = true;
+        setCursor(Qt::OpenHandCursor);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CanvasView::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
+        spaceHeld_ = false;
+        if (!panning_) setCursor(Qt::ArrowCursor);
+        event->accept();
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
+}
+
+void CanvasView::focusOutEvent(QFocusEvent* event) {
+    spaceHeld_ = false;
+    if (!panning_) setCursor(Qt::ArrowCursor);
+    QWidget::focusOutEvent(event);
+}
+
+void CanvasView::leaveEvent(QEvent* event) {
+    pointer_.reset();
+    update();
+    QWidget::leaveEvent(event);
+}
+
+} // namespace pagora::canvas
