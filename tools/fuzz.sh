@@ -9,8 +9,8 @@
 # 2. Runs each target in turn for SECONDS at the lowest priority, seeded from fuzz/corpus/TARGET
 #    and the matching files of ../shared/corpora (skipped when that folder is absent). An input
 #    that takes more than one second of CPU time or a process above 2 GiB counts as a finding.
-# 3. Merges the new inputs into fuzz/corpus/TARGET, keeping only those that add coverage; the
-#    length limit of each target keeps the saved corpus to kilobytes.
+# 3. Merges the new inputs of at most 2 KiB into fuzz/corpus/TARGET, keeping a small set of those
+#    that add coverage, so the saved corpus stays at kilobytes.
 # 4. Moves every crash, leak, slow input and out-of-memory input into
 #    fuzz/corpus/TARGET/regressions, which the ordinary test run replays.
 # Each run appends a line to build/fuzz/stats.tsv: target, CPU seconds, executions, coverage
@@ -158,9 +158,14 @@ for t in "${selected[@]}"; do
   printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$(date -u +%FT%TZ)" "$name" "$cpu" "$execs" \
     "${edges:-0}" "${features:-0}" "${#findings[@]}" >>"$stats"
 
-  # Only the inputs that add coverage join the saved corpus.
-  nice -n 19 "$build/fuzz/$name" -merge=1 -max_len="$max_len" -rss_limit_mb=2048 -timeout=20 \
-    "$saved" "$work" >>"$log" 2>&1 || echo "[fuzz] $name: merge failed, see $log"
+  # Only inputs of at most 2 KiB that add coverage join the saved corpus, chosen as a small set
+  # that covers what they add.
+  small="$build/small/$name"
+  rm -rf "$small"
+  mkdir -p "$small"
+  find "$work" -type f -size -2049c -exec cp {} "$small/" \;
+  nice -n 19 "$build/fuzz/$name" -set_cover_merge=1 -rss_limit_mb=2048 -timeout=20 \
+    "$saved" "$small" >>"$log" 2>&1 || echo "[fuzz] $name: merge failed, see $log"
   echo "[fuzz] $name: ${cpu}s CPU, ${execs:-0} runs, ${edges:-0} edges, ${#findings[@]} findings;" \
     "saved corpus $(du -sk "$saved" | cut -f1) KiB"
 done
