@@ -142,11 +142,15 @@ std::vector<std::uint8_t> readInputFile(const std::string& path) {
 }
 
 core::PublicationReadResult openInputFile(const std::string& path) {
-    // 1. The bytes, bounded by the reader's limit.
-    // 2. A ZIP container is a publication file; anything else is read as a document.json.
-    const std::vector<std::uint8_t> bytes = readInputFile(path);
+    return openInputBytes(readInputFile(path), path);
+}
+
+core::PublicationReadResult openInputBytes(std::span<const std::uint8_t> bytes,
+                                           const std::string& name,
+                                           const core::PublicationReadOptions& options) {
+    // A ZIP container is a publication file; anything else is read as a document.json.
     try {
-        if (isZip(bytes)) return core::readPublicationFile(bytes);
+        if (isZip(bytes)) return core::readPublicationFile(bytes, options);
         const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         core::NormalizedPublication normalized = core::normalizePublication(model::parseJson(text));
         core::PublicationReadResult result;
@@ -154,10 +158,10 @@ core::PublicationReadResult openInputFile(const std::string& path) {
         result.warnings = std::move(normalized.warnings);
         return result;
     } catch (const model::JsonParseError& e) {
-        throw InputError(path + " is neither a publication file nor a document.json (" + e.what() +
+        throw InputError(name + " is neither a publication file nor a document.json (" + e.what() +
                          ")");
     } catch (const std::exception& e) {
-        throw InputError("could not open " + path + ": " + e.what());
+        throw InputError("could not open " + name + ": " + e.what());
     }
 }
 

@@ -93,6 +93,12 @@ std::vector<std::uint8_t> readInputFile(const std::string& path);
 // none of these.
 core::PublicationReadResult openInputFile(const std::string& path);
 
+// The same for a file's bytes already in memory; `name` stands for the file in messages and
+// `options` bound what a publication file may inflate to.
+core::PublicationReadResult openInputBytes(std::span<const std::uint8_t> bytes,
+                                           const std::string& name,
+                                           const core::PublicationReadOptions& options = {});
+
 // The font registry and typesetting engine of one command run. The engine refers to the
 // registry, so neither moves.
 struct Typesetting {

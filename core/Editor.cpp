@@ -481,7 +481,8 @@ bool Editor::textChange(const std::string& label, const std::optional<std::strin
 void Editor::typeText(std::u16string_view text) {
     auto range = textRange();
     if (!range || text.empty()) return;
-    const auto [start, end] = *range;
+    const TextPosition start = range->first;
+    const TextPosition end = range->second;
     std::optional<model::RunFormat> pending;
     const bool hasPending = pendingFormat_ || pendingCharStyleId_;
     const model::Props overrides = pendingFormat_.value_or(model::Json::object());
@@ -502,7 +503,8 @@ void Editor::insertParagraphBreak() {
     auto range = textRange();
     StoryPtr current = story();
     if (!range || !current || current->paragraphs.empty()) return;
-    const auto [start, end] = *range;
+    const TextPosition start = range->first;
+    const TextPosition end = range->second;
     // The joined paragraph keeps the first paragraph's style, so its style decides what follows.
     std::optional<std::string> nextStyleId;
     const Paragraph& paragraph = paragraphAt(*current, start.para);
@@ -523,7 +525,8 @@ void Editor::insertSpecial(char16_t character) {
 void Editor::insertField(model::FieldKind kind) {
     auto range = textRange();
     if (!range) return;
-    const auto [start, end] = *range;
+    const TextPosition start = range->first;
+    const TextPosition end = range->second;
     textChange("Insert field", std::nullopt, [&](Story& story) {
         TextPosition at = model::deleteRange(story, start, end);
         return model::insertFieldRun(story, at, kind);

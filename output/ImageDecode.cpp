@@ -109,6 +109,8 @@ DecodedPng decodePng(std::span<const std::uint8_t> bytes) {
         if (length > bytes.size() - dataAt) break; // a cut-off chunk ends the file
         const auto data = bytes.subspan(dataAt, length);
         if (type == "IHDR" && length >= 13) {
+            // A second header would describe other pixels than the first promised.
+            if (haveHeader) throw ImageError("PNG: more than one IHDR");
             width = be32(data, 0);
             height = be32(data, 4);
             depth = data[8];

@@ -242,11 +242,13 @@ std::unordered_map<std::uint32_t, char32_t> reverseCmap(std::span<const std::uin
 
     // 2. Walk its mappings, keeping the first code point of every glyph. A valid table maps
     //    each Unicode code point at most once, so more steps than there are code points mean
-    //    overlapping or damaged ranges and the walk stops there.
+    //    overlapping or damaged ranges and the walk stops there. Glyph ids have 16 bits: a
+    //    group running past 65535 names no glyph there, and recording those would let a few
+    //    bytes fill the map with a million entries.
     constexpr std::size_t kMaxSteps = 0x110000;
     std::size_t steps = 0;
     auto record = [&result](std::uint32_t glyph, char32_t cp) {
-        if (glyph != 0) result.emplace(glyph, cp);
+        if (glyph != 0 && glyph <= 0xFFFF) result.try_emplace(glyph, cp);
     };
     if (cmap.u16(best) == 12) {
         const std::size_t groups = cmap.u32(best + 12);

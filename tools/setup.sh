@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # toolchain and build
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
+  # fuzz targets (tools/fuzz.sh and the fuzz build check of tools/test.sh)
+  clang-16 libclang-rt-16-dev
   # engine libraries
   libharfbuzz-dev libicu-dev zlib1g-dev nlohmann-json3-dev
   # libzip's CMake package refers to these three tools and fails without them

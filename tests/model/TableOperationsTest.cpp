@@ -84,7 +84,9 @@ PublicationPtr applyAndCheckUndo(const PublicationPtr& publication,
 }
 
 TEST(TableOperations, InsertingARowInsideAVerticalSpanGrowsItAndDeletingUnmergesAll) {
-    auto [publication, id] = tableFixture(4, 3);
+    TableFixture table = tableFixture(4, 3);
+    PublicationPtr& publication = table.publication;
+    const std::string& id = table.tableId;
     publication =
         applyAndCheckUndo(publication, [&](Publication& w) { mergeCells(w, id, 0, 0, 2, 0); });
     publication = applyAndCheckUndo(publication, [&](Publication& w) { insertTableRow(w, id, 1); });
@@ -116,7 +118,9 @@ class InsertRow : public testing::TestWithParam<InsertCase> {};
 
 TEST_P(InsertRow, CopiesTheTemplateRowAndGrowsTheBox) {
     const InsertCase& c = GetParam();
-    auto [publication, id] = tableFixture(3, 2);
+    TableFixture table = tableFixture(3, 2);
+    PublicationPtr& publication = table.publication;
+    const std::string& id = table.tableId;
     // Distinct rows, cells and borders so that the copied template is visible.
     publication = update(publication, [&](Publication& w) {
         editItem(w, id, [](Item& item) {
@@ -161,7 +165,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, InsertRow,
                                          InsertCase{-5, 0, 0}));
 
 TEST(TableOperations, InsertingAColumnInsideAHorizontalSpanGrowsItAndTheWidth) {
-    auto [publication, id] = tableFixture(2, 3);
+    TableFixture table = tableFixture(2, 3);
+    PublicationPtr& publication = table.publication;
+    const std::string& id = table.tableId;
     publication = update(publication, [&](Publication& w) { mergeCells(w, id, 1, 0, 1, 2); });
     publication =
         applyAndCheckUndo(publication, [&](Publication& w) { insertTableColumn(w, id, 2); });
@@ -175,7 +181,9 @@ TEST(TableOperations, InsertingAColumnInsideAHorizontalSpanGrowsItAndTheWidth) {
 }
 
 TEST(TableOperations, DeletingAColumnDeletesItsStoriesWidthAndBorder) {
-    auto [publication, id] = tableFixture(2, 3);
+    TableFixture table = tableFixture(2, 3);
+    PublicationPtr& publication = table.publication;
+    const std::string& id = table.tableId;
     const std::string goneStory = cell(*publication, id, 0, 1).storyId;
     publication = update(publication, [&](Publication& w) {
         editItem(w, id, [](Item& item) { item.as<TableData>()->borders.vertical[1].width = 5; });
@@ -191,7 +199,9 @@ TEST(TableOperations, DeletingAColumnDeletesItsStoriesWidthAndBorder) {
 }
 
 TEST(TableOperations, MergeMovesTextRowByRowIntoTheTopLeftCell) {
-    auto [publication, id] = tableFixture(3, 3);
+    TableFixture table = tableFixture(3, 3);
+    PublicationPtr& publication = table.publication;
+    const std::string& id = table.tableId;
     // Corners given bottom-right first.
     publication =
         applyAndCheckUndo(publication, [&](Publication& w) { mergeCells(w, id, 2, 1, 1, 0); });
@@ -215,7 +225,9 @@ TEST(TableOperations, MergeMovesTextRowByRowIntoTheTopLeftCell) {
 }
 
 TEST(TableOperations, MergeTakesInWholeAnySpanTheRectangleCuts) {
-    auto [publication, id] = tableFixture(4, 4);
+    TableFixture table = tableFixture(4, 4);
+    PublicationPtr& publication = table.publication;
+    const std::string& id = table.tableId;
     publication = update(publication, [&](Publication& w) { mergeCells(w, id, 0, 0, 1, 1); });
     // (1, 1) is covered by the span at (0, 0); merging from it must not split that span.
     publication =
@@ -226,7 +238,9 @@ TEST(TableOperations, MergeTakesInWholeAnySpanTheRectangleCuts) {
 }
 
 TEST(TableOperations, MergeWithRightCellAndCellBelowGoPastTheCurrentSpan) {
-    auto [publication, id] = tableFixture(3, 3);
+    TableFixture table = tableFixture(3, 3);
+    PublicationPtr& publication = table.publication;
+    const std::string& id = table.tableId;
     publication = update(publication, [&](Publication& w) {
         mergeWithRightCell(w, id, 0, 0);
         mergeWithRightCell(w, id, 0, 0);
@@ -239,7 +253,9 @@ TEST(TableOperations, MergeWithRightCellAndCellBelowGoPastTheCurrentSpan) {
 }
 
 TEST(TableOperations, BordersAndHeaderRows) {
-    auto [publication, id] = tableFixture(3, 2);
+    TableFixture table = tableFixture(3, 2);
+    PublicationPtr& publication = table.publication;
+    const std::string& id = table.tableId;
     const Border thick{rgb(1, 0, 0), 4, Json::object()};
     publication = applyAndCheckUndo(publication, [&](Publication& w) {
         setTableBorder(w, id, BorderAxis::Vertical, 2, thick);
@@ -250,7 +266,9 @@ TEST(TableOperations, BordersAndHeaderRows) {
 }
 
 TEST(TableOperations, RefusedAndUnknownTargetsChangeNothing) {
-    auto [publication, id] = tableFixture(1, 1);
+    TableFixture table = tableFixture(1, 1);
+    PublicationPtr& publication = table.publication;
+    const std::string& id = table.tableId;
     const std::vector<std::pair<const char*, std::function<void(Publication&)>>> cases = {
         {"last row", [&](Publication& w) { deleteTableRow(w, id, 0); }},
         {"last column", [&](Publication& w) { deleteTableColumn(w, id, 0); }},
@@ -274,7 +292,9 @@ TEST(TableOperations, RefusedAndUnknownTargetsChangeNothing) {
 }
 
 TEST(TableOperations, DamagedTablesAreLeftAlone) {
-    auto [publication, id] = tableFixture(2, 2);
+    TableFixture table = tableFixture(2, 2);
+    PublicationPtr& publication = table.publication;
+    const std::string& id = table.tableId;
     // One row of cells short, and a span reaching past the edge.
     publication = update(publication, [&](Publication& w) {
         editItem(w, id, [](Item& item) {
@@ -303,7 +323,9 @@ TEST(TableOperations, DamagedTablesAreLeftAlone) {
 }
 
 TEST(TableOperations, CoveredCellCannotBeSplitOutOfItsSpan) {
-    auto [publication, id] = tableFixture(2, 2);
+    TableFixture table = tableFixture(2, 2);
+    PublicationPtr& publication = table.publication;
+    const std::string& id = table.tableId;
     publication = update(publication, [&](Publication& w) { mergeCells(w, id, 0, 0, 1, 1); });
     const auto result =
         updateWithPatches(publication, [&](Publication& w) { splitCell(w, id, 1, 1); });
@@ -317,7 +339,9 @@ TEST_P(RandomTableEdits, KeepTheInvariantsAndUndoExactly) {
     auto pick = [&](int low, int high) {
         return std::uniform_int_distribution<int>(low, high)(random);
     };
-    auto [publication, id] = tableFixture(3, 3);
+    TableFixture table = tableFixture(3, 3);
+    PublicationPtr& publication = table.publication;
+    const std::string& id = table.tableId;
     const std::string original = writePublicationJson(*publication);
     std::vector<PatchList> undo;
     for (int step = 0; step < 60; ++step) {

@@ -166,9 +166,9 @@ TEST(ThreadOperations, LinkingIntoTheMiddleOfAChainTakesTheRestOfIt) {
 
 TEST(ThreadOperations, InvalidLinksChangeNothing) {
     const auto publication = fixture();
-    for (auto [from, to] : {std::pair{"m1", "p"}, {"a2", "a1"}, {"zz", "a1"}}) {
+    for (const auto& link : {std::pair{"m1", "p"}, {"a2", "a1"}, {"zz", "a1"}}) {
         const auto result = updateWithPatches(publication, [&](Publication& w) {
-            EXPECT_EQ(linkFrames(w, from, to), LinkResult::Invalid);
+            EXPECT_EQ(linkFrames(w, link.first, link.second), LinkResult::Invalid);
         });
         EXPECT_EQ(result.publication, publication);
         EXPECT_TRUE(result.forward.empty());

@@ -116,6 +116,17 @@ TEST(DecodePng, SixteenBitKeepsHighBytesAndTransparencyKeys) {
     EXPECT_EQ(filtered.pixels, (std::vector<std::uint8_t>{10, 15, 13, 9}));
 }
 
+// A 1 × 1 grey picture with a second header, declaring 5000 × 5000 pixels, after its own.
+std::vector<std::uint8_t> pngWithSecondHeader() {
+    constexpr std::size_t kHeaderEnd = 8 + 25; // signature, then the IHDR chunk
+    const std::vector<std::uint8_t> small = makePng(1, 1, 8, 0, {0, 0});
+    const std::vector<std::uint8_t> large = makePng(5000, 5000, 8, 0, {});
+    std::vector<std::uint8_t> out(small.begin(), small.begin() + kHeaderEnd);
+    out.insert(out.end(), large.begin() + 8, large.begin() + kHeaderEnd);
+    out.insert(out.end(), small.begin() + kHeaderEnd, small.end());
+    return out;
+}
+
 TEST(DecodePng, BadInputGivesTheUsersMessage) {
     const std::pair<std::vector<std::uint8_t>, std::string> cases[] = {
         {pngSuite("xs1n0g01"), "Not a PNG file"},
@@ -127,6 +138,7 @@ TEST(DecodePng, BadInputGivesTheUsersMessage) {
         {makePng(1, 1, 8, 3, {0, 0}), "PNG: palette image without PLTE"},
         {makePng(1, 1, 8, 0, {9, 0}), "PNG: bad filter type 9"},
         {makePng(1, 1, 4, 2, {0, 0}), "PNG: unsupported bit depth 4"},
+        {pngWithSecondHeader(), "PNG: more than one IHDR"},
     };
     for (const auto& [bytes, message] : cases) {
         SCOPED_TRACE(message);

@@ -75,6 +75,53 @@ TEST(SfntReader, ReverseCmapInvertsTheCharacterMap) {
     }
 }
 
+// A font file holding only a cmap table with one format 12 group (start, end, first glyph).
+std::vector<std::uint8_t> fontWithCmapGroup(std::uint32_t start, std::uint32_t end,
+                                            std::uint32_t glyph) {
+    std::vector<std::uint8_t> out;
+    auto u16 = [&out](std::uint32_t v) {
+        out.push_back(static_cast<std::uint8_t>(v >> 8));
+        out.push_back(static_cast<std::uint8_t>(v));
+    };
+    auto u32 = [&u16](std::uint32_t v) {
+        u16(v >> 16);
+        u16(v & 0xFFFF);
+    };
+    const std::uint32_t cmapLength = 4 + 8 + 16 + 12;
+    u32(0x00010000); // TrueType outlines, one table
+    u16(1);
+    u16(16);
+    u16(0);
+    u16(0);
+    out.insert(out.end(), {'c', 'm', 'a', 'p'});
+    u32(0);  // checksum
+    u32(28); // offset
+    u32(cmapLength);
+    u16(0); // cmap version, one subtable: Windows, Unicode full repertoire, at 12
+    u16(1);
+    u16(3);
+    u16(10);
+    u32(12);
+    u16(12); // format 12: reserved, length, language, one group
+    u16(0);
+    u32(16 + 12);
+    u32(0);
+    u32(1);
+    u32(start);
+    u32(end);
+    u32(glyph);
+    return out;
+}
+
+TEST(SfntReader, ReverseCmapKeepsOnlySixteenBitGlyphIds) {
+    // Code points 0 to 0xFFFF mapped from glyph 60000 on: only glyphs 60000 to 65535 exist.
+    const auto reverse = reverseCmap(fontWithCmapGroup(0, 0xFFFF, 60000));
+    EXPECT_EQ(reverse.size(), 65536u - 60000u);
+    EXPECT_EQ(reverse.at(60000), U'\0');
+    EXPECT_EQ(reverse.at(65535), static_cast<char32_t>(65535 - 60000));
+    EXPECT_FALSE(reverse.count(65536));
+}
+
 TEST(SfntReader, DamagedFilesRaiseFontErrors) {
     const auto good = fontFile("LiberationSerif-Regular.ttf");
     const std::vector<std::uint8_t> truncated(good.begin(), good.begin() + 100);
