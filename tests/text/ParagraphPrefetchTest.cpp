@@ -61,6 +61,13 @@ Inputs makeInputs(const std::vector<std::string>& texts) {
     return out;
 }
 
+std::vector<const ParagraphInput*> pointersTo(const Inputs& in) {
+    std::vector<const ParagraphInput*> pointers;
+    for (const ParagraphInput& input : in.inputs)
+        pointers.push_back(&input);
+    return pointers;
+}
+
 void expectSamePreparation(const PreparedParagraph& a, const PreparedParagraph& b) {
     EXPECT_EQ(a.text, b.text);
     EXPECT_EQ(a.prefix, b.prefix);
@@ -78,9 +85,7 @@ TEST(ParagraphPrefetch, PreparesEachParagraphOnceAsFlowWould) {
     HbFontRegistry registry;
     loadShippedFaces(registry);
     Inputs in = makeInputs(sampleTexts());
-    std::vector<const ParagraphInput*> pointers;
-    for (const ParagraphInput& input : in.inputs)
-        pointers.push_back(&input);
+    std::vector<const ParagraphInput*> pointers = pointersTo(in);
     pointers[3] = nullptr; // flow prepares this one itself
     ParagraphPrefetch prefetch(registry, pointers);
     ASSERT_TRUE(prefetch.started());
@@ -102,9 +107,7 @@ TEST(ParagraphPrefetch, FlowAndThreadTakeTurnsWithoutLosingParagraphs) {
     HbFontRegistry registry;
     loadShippedFaces(registry);
     Inputs in = makeInputs(sampleTexts());
-    std::vector<const ParagraphInput*> pointers;
-    for (const ParagraphInput& input : in.inputs)
-        pointers.push_back(&input);
+    std::vector<const ParagraphInput*> pointers = pointersTo(in);
     ParagraphPrefetch prefetch(registry, pointers);
     // Taking in order while the thread runs: every paragraph comes either from the thread or,
     // when flow got there first, from flow's own preparation; both agree.
@@ -116,9 +119,7 @@ TEST(ParagraphPrefetch, FlowAndThreadTakeTurnsWithoutLosingParagraphs) {
 
 TEST(ParagraphPrefetch, StopsWhenFlowEndsEarlyAndStaysOffForFewParagraphs) {
     Inputs in = makeInputs(sampleTexts());
-    std::vector<const ParagraphInput*> pointers;
-    for (const ParagraphInput& input : in.inputs)
-        pointers.push_back(&input);
+    std::vector<const ParagraphInput*> pointers = pointersTo(in);
     {
         ParagraphPrefetch prefetch(test::shippedRegistry(), pointers);
         prefetch.take(0);
