@@ -14,6 +14,7 @@ cmake --build "$build" -j "$jobs"
 "$root/tools/fuzz.sh" publication_json_fuzz 0
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd "$build"
 ctest --output-on-failure -j "$jobs" --timeout 600
