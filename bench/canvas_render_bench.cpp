@@ -90,6 +90,16 @@ struct Canvas {
         QApplication::processEvents();
         editor->setActivePage(bench::kPages / 2);
     }
+
+    // Paints one frame into `target`; its time in ms.
+    double paintFrame(QImage& target, double dpr) const {
+        const auto start = std::chrono::steady_clock::now();
+        QPainter painter(&target);
+        view->paintFrame(painter, dpr);
+        painter.end();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count();
+    }
 };
 
 void BM_FullViewportBlit(benchmark::State& state) {
@@ -114,12 +124,7 @@ void BM_OverlayFrame(benchmark::State& state) {
     const auto renders = canvas.view->contentRenders();
     double total = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        QPainter painter(&target);
-        canvas.view->paintFrame(painter, dpr);
-        painter.end();
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                     .count();
+        total += canvas.paintFrame(target, dpr);
     }
     if (canvas.view->contentRenders() != renders) state.SkipWithError("the pages were repainted");
     reportRatio(state, total, dpr);
@@ -145,12 +150,7 @@ void BM_ContentFrame(benchmark::State& state) {
     double total = 0;
     for (auto _ : state) {
         canvas.view->invalidateContent();
-        const auto start = std::chrono::steady_clock::now();
-        QPainter painter(&target);
-        canvas.view->paintFrame(painter, dpr);
-        painter.end();
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                     .count();
+        total += canvas.paintFrame(target, dpr);
     }
     if (canvas.view->contentRenders() - before != static_cast<std::uint64_t>(state.iterations()))
         state.SkipWithError("a frame did not repaint the pages");
@@ -180,9 +180,7 @@ void BM_KeystrokeToFrame(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         canvas.editor->typeText(u"e");
-        QPainter painter(&target);
-        canvas.view->paintFrame(painter, 1);
-        painter.end();
+        canvas.paintFrame(target, 1);
         times.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
