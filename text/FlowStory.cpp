@@ -190,7 +190,7 @@ private:
 };
 
 void Flow::startPrefetch() {
-    // Paragraphs without fields whose prepared form is not cached yet are prepared on a second
+    // Paragraphs without fields that have not been prepared yet are prepared on a second
     // thread. Their marker and (empty) fields are set now, so flow never writes an input the
     // thread may be reading; a paragraph record that occurs twice is left to flow.
     std::vector<const ParagraphInput*> inputs(paragraphs_.size(), nullptr);
@@ -200,9 +200,9 @@ void Flow::startPrefetch() {
         ResolvedParagraph& rp = *paragraphs_[d];
         if (rp.hasFields || !seen.insert(&rp).second) continue;
         const auto& marker = markers_[d];
-        if (rp.key && rp.keyMarker == marker && rp.keyFields == FieldValues{} &&
-            caches_.prepared.peek(rp.key))
-            continue;
+        // A paragraph with a current key was prepared by an earlier pass and is almost always
+        // still cached; flow looks it up (or prepares it, when it was dropped) as before.
+        if (rp.key && rp.keyMarker == marker && rp.keyFields == FieldValues{}) continue;
         rp.input.marker = marker;
         rp.input.fields = FieldValues{};
         rp.input.key.clear();
