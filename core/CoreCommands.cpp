@@ -225,7 +225,7 @@ void registerCoreCommands(ExtensionRegistry& registry) {
                  e.apply("Duplicate", [&](model::Publication& p) {
                      copies = model::duplicateItems(p, ids, 12, 12);
                  });
-                 if (!copies.empty()) e.select(copies);
+                 if (!copies.empty()) e.selectChangeResult(copies);
              }));
     add(make("edit.selectAll", "Select All", {"Mod+A"}, "edit", {}, [](Editor& e, const Json&) {
         if (e.isEditingText()) {
@@ -372,7 +372,7 @@ void registerCoreCommands(ExtensionRegistry& registry) {
             applyItems(e, "Group", [&](model::Publication& p, const auto& ids) {
                 group = model::groupItems(p, ids);
             });
-            if (group) e.select({*group});
+            if (group) e.selectChangeResult({*group});
         }));
     add(make(
         "arrange.ungroup", "Ungroup", {"Mod+Shift+G"}, "arrange",
@@ -388,7 +388,7 @@ void registerCoreCommands(ExtensionRegistry& registry) {
                     for (std::string& child : model::ungroupItem(p, id))
                         children.push_back(std::move(child));
             });
-            if (!children.empty()) e.select(children);
+            if (!children.empty()) e.selectChangeResult(children);
         }));
     for (const auto& [id, label, shortcut, order] :
          {std::tuple{"arrange.order.front", "Bring to Front", "Mod+Shift+]",

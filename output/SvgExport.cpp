@@ -1,5 +1,7 @@
 #include "output/SvgExport.h"
 
+#include "model/Base64.h"
+
 #include <cmath>
 #include <map>
 #include <utility>
@@ -37,33 +39,6 @@ std::string hexColor(const model::Color& color) {
 
 double alphaOf(const model::Color& color) {
     return color.a.value_or(1.0);
-}
-
-std::string base64(std::span<const std::uint8_t> bytes) {
-    static const char* table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const unsigned v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-        out += table[(v >> 18) & 63];
-        out += table[(v >> 12) & 63];
-        out += table[(v >> 6) & 63];
-        out += table[v & 63];
-    }
-    if (i + 1 == bytes.size()) {
-        const unsigned v = bytes[i] << 16;
-        out += table[(v >> 18) & 63];
-        out += table[(v >> 12) & 63];
-        out += "==";
-    } else if (i + 2 == bytes.size()) {
-        const unsigned v = (bytes[i] << 16) | (bytes[i + 1] << 8);
-        out += table[(v >> 18) & 63];
-        out += table[(v >> 12) & 63];
-        out += table[(v >> 6) & 63];
-        out += '=';
-    }
-    return out;
 }
 
 std::string pathData(const model::Path& path) {
@@ -127,7 +102,7 @@ private:
             out += "<image x=\"" + n(image->x) + "\" y=\"" + n(image->y) + "\" width=\"" +
                    n(image->width) + "\" height=\"" + n(image->height) +
                    "\" preserveAspectRatio=\"none\" xlink:href=\"data:" + xmlEscape(image->mime) +
-                   ";base64," + base64(*bytes) + "\"/>";
+                   ";base64," + model::base64Encode(*bytes) + "\"/>";
         } else if (const auto* link = std::get_if<LinkNode>(&node.node)) {
             if (!isExportableLink(link->url)) return;
             out += "<a xlink:href=\"" + xmlEscape(link->url) + "\"><rect x=\"" + n(link->x) +
