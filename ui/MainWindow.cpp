@@ -2,48 +2,44 @@
 
 #include "canvas/CanvasView.h"
 #include "canvas/KeyInput.h"
+#include "core/MenuModel.h"
+#include "ui/CommandPalette.h"
+#include "ui/Ribbon.h"
+#include "ui/StatusBar.h"
+#include "ui/Theme.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTextEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace pagora::ui {
 
 namespace {
 
-// Theme colours (light, dark) of the window's chrome.
-struct ThemeColors {
-    const char* background;
-    const char* chrome;
-    const char* canvasArea;
-    const char* text;
-    const char* mutedText;
-    const char* border;
-    const char* accent;
-};
-
-constexpr ThemeColors kLight{"#f3f4f7", "#fbfbfc", "#dfe2e8", "#1d2330",
-                             "#646c7c", "#dde0e6", "#3b5bdb"};
-constexpr ThemeColors kDark{"#1b1e24", "#23262d", "#141619", "#e6e8ec",
-                            "#a0a6b2", "#353a44", "#6d8bff"};
-constexpr const char* kDanger = "#e03131";
-constexpr const char* kWarning = "#e8590c";
-constexpr const char* kSuccess = "#2f9e44";
-
 const ThemeColors& colorsFor(const std::string& theme) {
-    return theme == "dark" ? kDark : kLight;
+    return theme == "dark" ? kDarkTheme : kLightTheme;
 }
 
 QString q(const std::string& text) {
@@ -72,7 +68,7 @@ void CanvasPlaceholder::setDark(bool dark) {
 }
 
 void CanvasPlaceholder::paintEvent(QPaintEvent*) {
-    const ThemeColors& colors = dark_ ? kDark : kLight;
+    const ThemeColors& colors = dark_ ? kDarkTheme : kLightTheme;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), QColor(colors.canvasArea));
@@ -124,8 +120,13 @@ MainWindow::MainWindow(core::AppContext& context, QWidget* parent)
     setMinimumSize(kMinimumWindowWidth, kMinimumWindowHeight);
     setWindowTitle(q(ctx_.messages.message("app.name")));
 
-    pages_ = new QStackedWidget(this);
-    setCentralWidget(pages_);
+    // Top to bottom: the ribbon, the pages (splash, placeholder or canvas) and the status bar.
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    setCentralWidget(central);
+    pages_ = new QStackedWidget(central);
 
     // The splash: name, stage text and progress, or the error of a failed start.
     auto* splash = new QWidget(pages_);
@@ -164,6 +165,9 @@ MainWindow::MainWindow(core::AppContext& context, QWidget* parent)
     canvasView_ = new canvas::CanvasView(pages_);
     pages_->addWidget(canvasView_);
 
+    column->addWidget(pages_, 1);
+    canvasView_->installEventFilter(this);
+
     // Notifications float over the bottom of the window.
     toastArea_ = new QWidget(this);
     toastArea_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
@@ -172,7 +176,10 @@ MainWindow::MainWindow(core::AppContext& context, QWidget* parent)
     toastLayout_->setSpacing(6);
     toastArea_->hide();
 
-    statusBar()->setSizeGripEnabled(false);
+    statusBar()->hide();
+    menuTimer_.setSingleShot(true);
+    menuTimer_.setInterval(150);
+    connect(&menuTimer_, &QTimer::timeout, this, [this] { rebuildMenus(); });
 
     unsubscribe_.push_back(ctx_.ui.subscribe([this](const core::UiState& s) { showUiState(s); }));
     unsubscribe_.push_back(ctx_.appearance.subscribe(
@@ -189,6 +196,11 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::bootFinished() {
+    if (ctx_.editor && ctx_.commands) {
+        buildChrome();
+        // The canvas gets its final size before it fits the first publication.
+        if (QLayout* layout = centralWidget()->layout()) layout->activate();
+    }
     if (ctx_.editor && ctx_.canvas) {
         canvasView_->setEditor(ctx_.editor, ctx_.fonts);
         canvasView_->setMac(ctx_.isMac);
@@ -214,8 +226,22 @@ void MainWindow::bootFinished() {
     }
     showUiState(ctx_.ui.get());
     if (!ctx_.editor) return;
-    editorListener_ = ctx_.editor->subscribe([this] { refreshTitle(); });
+    shownDocument_ = ctx_.editor->publication()->id;
+    editorListener_ = ctx_.editor->subscribe([this] {
+        refreshTitle();
+        // 60 ms after another publication is shown, it is fitted into the view.
+        if (ctx_.editor->publication()->id != shownDocument_) {
+            shownDocument_ = ctx_.editor->publication()->id;
+            QTimer::singleShot(60, this, [this] {
+                if (ctx_.commands) ctx_.commands->execute("view.fitPage");
+            });
+        }
+        if (ribbon_) ribbon_->refresh();
+        if (status_) status_->refresh();
+        menuTimer_.start();
+    });
     refreshTitle();
+    rebuildMenus();
 }
 
 QString MainWindow::expectedTitle() const {
@@ -237,7 +263,7 @@ void MainWindow::refreshTitle() {
     }
     setWindowTitle(expectedTitle());
     setWindowModified(dirty);
-    statusBar()->showMessage(q(ctx_.messages.message(dirty ? "status.unsaved" : "status.saved")));
+    if (status_) status_->refresh();
 }
 
 void MainWindow::exportPdf() {
@@ -266,6 +292,29 @@ void MainWindow::showUiState(const core::UiState& state) {
     } else {
         pages_->setCurrentWidget(canvas_);
     }
+    if (!state.boot && wasBooting_ && ctx_.commands) {
+        // The first publication is fitted once the chrome around the canvas has its size.
+        QTimer::singleShot(60, this, [this] { ctx_.commands->execute("view.fitPage"); });
+    }
+    wasBooting_ = state.boot.has_value();
+    if (ribbon_) ribbon_->setVisible(!state.boot);
+    if (status_) status_->setVisible(!state.boot);
+    if (ribbon_ && !state.boot) ribbon_->refresh();
+    if (status_ && !state.boot) status_->refresh();
+    showPalette(state.palette);
+    if (busy_) {
+        busy_->setVisible(state.busy.has_value());
+        if (state.busy) {
+            busyLabel_->setText(q(*state.busy));
+            busy_->setGeometry(rect());
+            busy_->raise();
+            busy_->setFocus();
+        }
+    }
+    if (state.recent != lastRecent_) {
+        lastRecent_ = state.recent;
+        menuTimer_.start();
+    }
     showToasts(state.toasts);
     // The save target and untitled name feed the title.
     refreshTitle();
@@ -283,6 +332,8 @@ void MainWindow::showUiState(const core::UiState& state) {
 }
 
 void MainWindow::showToasts(const std::vector<core::Toast>& toasts) {
+    // Bottom right, 16 px in and 40 px above the bottom, 8 px apart: an icon, the text and a
+    // close button each.
     while (QLayoutItem* item = toastLayout_->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -290,26 +341,164 @@ void MainWindow::showToasts(const std::vector<core::Toast>& toasts) {
     const ThemeColors& colors = colorsFor(ctx_.appearance.get().theme);
     for (const core::Toast& toast : toasts) {
         const char* edge = colors.accent;
-        if (toast.kind == core::ToastKind::Error) edge = kDanger;
-        if (toast.kind == core::ToastKind::Warning) edge = kWarning;
-        if (toast.kind == core::ToastKind::Success) edge = kSuccess;
-        auto* label = new QLabel(q(toast.text), toastArea_);
+        QString icon = QStringLiteral("ℹ");
+        if (toast.kind == core::ToastKind::Error) edge = kDanger, icon = QStringLiteral("⚠");
+        if (toast.kind == core::ToastKind::Warning) edge = kWarning, icon = QStringLiteral("⚠");
+        if (toast.kind == core::ToastKind::Success) edge = kSuccess, icon = QStringLiteral("✓");
+        auto* box = new QFrame(toastArea_);
+        box->setAccessibleName(QString::fromLatin1(core::toastKindName(toast.kind)));
+        box->setStyleSheet(QStringLiteral("QFrame { background: %1; border: 1px solid %2;"
+                                          " border-left: 4px solid %3; border-radius: 6px; }"
+                                          "QLabel, QToolButton { color: %4; border: none; }")
+                               .arg(colors.elevated, colors.border, edge, colors.text));
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(10, 8, 6, 8);
+        auto* symbol = new QLabel(icon, box);
+        symbol->setStyleSheet(QStringLiteral("color: %1;").arg(edge));
+        row->addWidget(symbol, 0, Qt::AlignTop);
+        auto* label = new QLabel(q(toast.text), box);
         label->setWordWrap(true);
-        label->setAccessibleName(QString::fromLatin1(core::toastKindName(toast.kind)));
-        label->setStyleSheet(QStringLiteral("background: %1; color: %2; border: 1px solid %3;"
-                                            "border-left: 4px solid %4; border-radius: 6px;"
-                                            "padding: 8px 12px;")
-                                 .arg(colors.chrome, colors.text, colors.border, edge));
-        toastLayout_->addWidget(label);
+        row->addWidget(label, 1);
+        auto* close = new QToolButton(box);
+        close->setText(QStringLiteral("✕"));
+        close->setAccessibleName(QStringLiteral("Close"));
+        close->setFocusPolicy(Qt::NoFocus);
+        connect(close, &QToolButton::clicked, this,
+                [this, id = toast.id] { ctx_.notifier.dismiss(id); });
+        row->addWidget(close, 0, Qt::AlignTop);
+        toastLayout_->addWidget(box);
     }
     toastArea_->setVisible(!toasts.empty());
     if (!toasts.empty()) {
-        const int width = 420;
+        const int width = 380;
         toastArea_->setFixedWidth(width);
         toastArea_->adjustSize();
-        toastArea_->move((this->width() - width) / 2,
-                         this->height() - statusBar()->height() - toastArea_->height() - 16);
+        toastArea_->move(this->width() - width - 16, this->height() - 40 - toastArea_->height());
         toastArea_->raise();
+    }
+}
+
+void MainWindow::buildChrome() {
+    auto* column = static_cast<QVBoxLayout*>(centralWidget()->layout());
+    ribbon_ = new Ribbon(ctx_, centralWidget());
+    column->insertWidget(0, ribbon_);
+    status_ = new StatusBar(ctx_, centralWidget());
+    column->addWidget(status_);
+    const core::LabelLookup labels = [this](const std::string& key) -> std::optional<std::string> {
+        const std::string text = ctx_.messages.message(key);
+        if (text == key) return std::nullopt;
+        return text;
+    };
+    palette_ = new CommandPalette(
+        *ctx_.commands, ctx_.isMac, labels, [this](const std::string& id) { menuEvent(id); },
+        [this] { ctx_.ui.set([](core::UiState& s) { s.palette = false; }); }, this);
+    palette_->hide();
+    busy_ = new QWidget(this);
+    busy_->setObjectName(QStringLiteral("busyOverlay"));
+    busy_->setAttribute(Qt::WA_StyledBackground);
+    auto* busyColumn = new QVBoxLayout(busy_);
+    busyColumn->addStretch(1);
+    busyLabel_ = new QLabel(busy_);
+    busyLabel_->setAlignment(Qt::AlignCenter);
+    busyColumn->addWidget(busyLabel_);
+    busyColumn->addStretch(1);
+    busy_->hide();
+    ctx_.settings.onChange([this](const core::Settings&) {
+        if (ribbon_) ribbon_->refresh();
+    });
+    canvasView_->setContextMenuPolicy(Qt::DefaultContextMenu);
+}
+
+void MainWindow::rebuildMenus() {
+    if (!ctx_.commands) return;
+    const core::LabelLookup labels = [this](const std::string& key) -> std::optional<std::string> {
+        const std::string text = ctx_.messages.message(key);
+        if (text == key) return std::nullopt;
+        return text;
+    };
+    const std::vector<core::Menu> menus =
+        core::buildAppMenu(*ctx_.commands, ctx_.ui.get().recent, ctx_.isMac, labels);
+    const std::string spec = core::nativeMenuSpec(menus, *ctx_.commands).dump();
+    if (spec == lastMenuSpec_) return;
+    lastMenuSpec_ = spec;
+    QMenuBar* bar = menuBar();
+    bar->clear();
+    bar->setAccessibleName(QStringLiteral("Application menu"));
+    for (const core::Menu& menu : menus) {
+        const std::string key = "menu." + menu.id;
+        std::string title = ctx_.messages.message(key);
+        if (title == key) title = menu.label;
+        fillQtMenu(bar->addMenu(q(title)), menu.items);
+    }
+}
+
+void MainWindow::fillQtMenu(QMenu* menu, const std::vector<core::MenuNode>& items) {
+    for (const core::MenuNode& node : items) {
+        switch (node.kind) {
+        case core::MenuNode::Kind::Separator:
+            menu->addSeparator();
+            break;
+        case core::MenuNode::Kind::Submenu:
+            fillQtMenu(menu->addMenu(q(node.label)), node.items);
+            break;
+        case core::MenuNode::Kind::Command: {
+            // The shortcut is shown, not registered: keys go through the dispatcher.
+            QString text = q(node.label);
+            if (!node.shortcut.empty()) text += QStringLiteral("\t") + q(node.shortcut);
+            QAction* action = menu->addAction(text);
+            action->setEnabled(node.enabled);
+            if (node.checked) {
+                action->setCheckable(true);
+                action->setChecked(*node.checked);
+            }
+            connect(action, &QAction::triggered, this, [this, id = node.id] { menuEvent(id); });
+            break;
+        }
+        }
+    }
+}
+
+void MainWindow::menuEvent(const std::string& id) {
+    if (ctx_.ui.get().busy || !ctx_.commands) return;
+    if (id.rfind("file.openRecent:", 0) == 0) {
+        if (ctx_.session) ctx_.session->openPath(id.substr(16), core::SkipConfirm::No);
+        return;
+    }
+    if (id == "file.clearRecent") {
+        if (ctx_.platform) ctx_.platform->clearRecentFiles();
+        if (ctx_.session) ctx_.session->refreshRecent();
+        return;
+    }
+    if (id == "file.noRecent") return;
+    // Undo, redo and select all act on an interface text field that has the focus.
+    if (auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget())) {
+        if (id == "edit.undo") return field->undo();
+        if (id == "edit.redo") return field->redo();
+        if (id == "edit.selectAll") return field->selectAll();
+    }
+    // A native accelerator may report the same press as a key and as a menu event.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (id == lastKeyCommand_ && now - lastKeyCommandAt_ < 250) return;
+    lastMenuCommand_ = id;
+    lastMenuCommandAt_ = now;
+    if (id == "edit.cut" || id == "edit.copy" || id == "edit.paste") {
+        canvasView_->clipboardAction(id.substr(5));
+        return;
+    }
+    ctx_.commands->execute(id);
+}
+
+void MainWindow::showPalette(bool shown) {
+    if (!palette_) return;
+    if (shown && !palette_->isVisible()) {
+        palette_->reset();
+        palette_->move((width() - palette_->width()) / 2, 80);
+        palette_->show();
+        palette_->raise();
+        palette_->field()->setFocus();
+    } else if (!shown && palette_->isVisible()) {
+        palette_->hide();
+        canvasView_->setFocus();
     }
 }
 
@@ -342,7 +531,23 @@ void MainWindow::placeFiles(const std::vector<core::OpenedFile>& files) {
 void MainWindow::keyPressEvent(QKeyEvent* event) {
     // Keys no widget used run the command they stand for: first as the keyboard layout names
     // them, then by the physical key. Cut, copy and paste stay with the focused widget.
-    if (!ctx_.commands || ctx_.ui.get().boot || dialogShowing_)
+    const core::UiState& ui = ctx_.ui.get();
+    // While busy only Escape gets through, and nothing runs.
+    if (ui.busy) {
+        event->accept();
+        return;
+    }
+    if (!ctx_.commands || ui.boot || dialogShowing_) return QMainWindow::keyPressEvent(event);
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const bool commandModifier = mods & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier);
+    QWidget* focused = QApplication::focusWidget();
+    const bool inField = qobject_cast<QLineEdit*>(focused) || qobject_cast<QTextEdit*>(focused) ||
+                         qobject_cast<QAbstractSpinBox*>(focused);
+    const int k = event->key();
+    const bool special = (k >= Qt::Key_F1 && k <= Qt::Key_F35) || k == Qt::Key_Escape ||
+                         k == Qt::Key_PageUp || k == Qt::Key_PageDown;
+    if (inField || (ui.backstage && !commandModifier) ||
+        (ctx_.editor && ctx_.editor->isEditingText() && !commandModifier && !special))
         return QMainWindow::keyPressEvent(event);
     const core::KeyEvent key = canvas::toKeyEvent(*event);
     core::KeyEvent layoutOnly = key;
@@ -354,6 +559,10 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
         command->id == "edit.paste")
         return QMainWindow::keyPressEvent(event);
     event->accept();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (command->id == lastMenuCommand_ && now - lastMenuCommandAt_ < 250) return;
+    lastKeyCommand_ = command->id;
+    lastKeyCommandAt_ = now;
     ctx_.commands->execute(command->id);
 }
 
@@ -428,18 +637,32 @@ void MainWindow::showConfirm(const model::Json& props) {
 }
 
 void MainWindow::applyAppearance(const core::Appearance& appearance) {
-    const ThemeColors& colors = colorsFor(appearance.theme);
-    setStyleSheet(
-        QStringLiteral("QMainWindow, QStackedWidget > QWidget { background: %1; }"
-                       "QLabel { color: %2; }"
-                       "QStatusBar { background: %3; color: %4; border-top: 1px solid %5; }")
-            .arg(colors.background, colors.text, colors.chrome, colors.mutedText, colors.border));
+    setStyleSheet(windowStyleSheet(colorsFor(appearance.theme)));
     canvas_->setDark(appearance.theme == "dark");
     setLayoutDirection(appearance.direction == core::TextDirection::Rtl ? Qt::RightToLeft
                                                                         : Qt::LeftToRight);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == canvasView_ && status_) {
+        if (event->type() == QEvent::MouseMove) {
+            const QPointF at = static_cast<QMouseEvent*>(event)->position();
+            const auto& placements = canvasView_->viewport().placements();
+            std::optional<model::Point> page;
+            for (const canvas::PagePlacement& p : placements)
+                if (!page || (ctx_.editor && p.pageIndex == ctx_.editor->view().activePage))
+                    page = canvasView_->viewport().viewToPage({at.x(), at.y()}, p);
+            status_->setPointer(page);
+        } else if (event->type() == QEvent::Leave) {
+            status_->setPointer(std::nullopt);
+        } else if (event->type() == QEvent::ContextMenu && ctx_.commands) {
+            QMenu menu(this);
+            menu.setAccessibleName(QStringLiteral("Context menu"));
+            fillQtMenu(&menu, core::buildContextMenu(*ctx_.commands, ctx_.isMac));
+            menu.exec(static_cast<QContextMenuEvent*>(event)->globalPos());
+            return true;
+        }
+    }
     if (watched == QCoreApplication::instance() &&
         event->type() == QEvent::ApplicationPaletteChange) {
         ctx_.applyThemeAndLanguage();

@@ -12,17 +12,29 @@
 #include "core/PdfExportFlow.h"
 
 #include <QMainWindow>
+#include <QTimer>
+
+#include <string>
 
 namespace pagora::canvas {
 class CanvasView;
 }
 
+namespace pagora::core {
+struct MenuNode;
+}
+
 class QLabel;
+class QMenu;
 class QProgressBar;
 class QStackedWidget;
 class QVBoxLayout;
 
 namespace pagora::ui {
+
+class CommandPalette;
+class Ribbon;
+class StatusBar;
 
 // Initial and smallest window size in logical pixels.
 inline constexpr int kWindowWidth = 1440;
@@ -85,6 +97,21 @@ private:
     void showDialog(const core::DialogState& dialog);
     // A question with the buttons given; answers with the chosen label (the last one cancels).
     void showConfirm(const model::Json& props);
+    // The ribbon, status bar, palette and busy overlay, once the editor exists.
+    void buildChrome();
+    // The menu bar from the registry; rebuilt only when its description changed.
+    void rebuildMenus();
+    void fillQtMenu(QMenu* menu, const std::vector<core::MenuNode>& items);
+    void showPalette(bool shown);
+
+public:
+    // A command chosen in a menu or the palette, or a recent file.
+    void menuEvent(const std::string& id);
+    Ribbon* ribbon() const { return ribbon_; }
+    StatusBar* statusPanel() const { return status_; }
+    CommandPalette* palette() const { return palette_; }
+
+private:
     void applyAppearance(const core::Appearance& appearance);
 
     core::AppContext& ctx_;
@@ -100,6 +127,18 @@ private:
     core::Editor::ListenerId editorListener_ = 0;
     bool dialogShowing_ = false;
     bool closeConfirmed_ = false;
+    Ribbon* ribbon_ = nullptr;
+    StatusBar* status_ = nullptr;
+    CommandPalette* palette_ = nullptr;
+    QWidget* busy_ = nullptr;
+    QLabel* busyLabel_ = nullptr;
+    QTimer menuTimer_;
+    std::string lastMenuSpec_;
+    std::string shownDocument_;
+    bool wasBooting_ = true;
+    std::vector<std::string> lastRecent_;
+    std::string lastKeyCommand_, lastMenuCommand_;
+    qint64 lastKeyCommandAt_ = 0, lastMenuCommandAt_ = 0;
 };
 
 } // namespace pagora::ui

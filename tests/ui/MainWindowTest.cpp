@@ -13,12 +13,19 @@
 #include "core/Bootstrap.h"
 #include "core/EngineServices.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPalette>
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QTest>
+#include <QToolButton>
+
+#include "ui/CommandPalette.h"
+
+#include "ui/Ribbon.h"
+#include <QLineEdit>
 
 #include <cstdio>
 #include <fstream>
@@ -155,7 +162,8 @@ TEST_F(CanvasWindowTest, ShowsTheNewPublicationFittedInTheCanvas) {
     ASSERT_TRUE(pages && canvas);
     EXPECT_EQ(pages->currentWidget(), canvas);
     EXPECT_EQ(canvas->accessibleName(), "Page canvas");
-    QApplication::processEvents();
+    // The publication is fitted 60 ms after it is shown, once the chrome has its size.
+    QTest::qWait(120);
     ASSERT_EQ(canvas->viewport().placements().size(), 1u);
     canvas::CanvasViewport fitted;
     fitted.setSize(canvas->width(), canvas->height());
@@ -206,6 +214,75 @@ TEST_F(CanvasWindowTest, CtrlShiftEExportsThroughTheRegistry) {
     std::string head(5, '\0');
     in.read(head.data(), 5);
     EXPECT_EQ(head, "%PDF-");
+}
+
+TEST_F(CanvasWindowTest, CtrlKOpensThePaletteAndEnterRunsTheCommand) {
+    window->show();
+    finishBoot();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    AppContext& ctx = boot->context();
+    QTest::keyClick(window.get(), Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(window->palette()->isVisible());
+    ASSERT_EQ(QApplication::focusWidget(), window->palette()->field());
+    QTest::keyClicks(window->palette()->field(), "two");
+    EXPECT_EQ(window->palette()->listedIds().at(0), "view.twoPage");
+    QTest::keyClick(window->palette()->field(), Qt::Key_Return);
+    EXPECT_FALSE(window->palette()->isVisible());
+    EXPECT_FALSE(ctx.ui.get().palette);
+    EXPECT_EQ(ctx.editor->view().spread, SpreadMode::TwoPage);
+}
+
+TEST_F(CanvasWindowTest, RibbonButtonsFollowTheSelection) {
+    window->show();
+    finishBoot();
+    AppContext& ctx = boot->context();
+    QToolButton* group = window->ribbon()->buttonFor("arrange.order.back");
+    ASSERT_TRUE(group);
+    EXPECT_FALSE(group->isEnabled());
+    ASSERT_TRUE(ctx.commands->execute("insert.shape.rect"));
+    ASSERT_TRUE(ctx.commands->execute("insert.shape.ellipse"));
+    EXPECT_TRUE(group->isEnabled());
+    // Pressing a ribbon button leaves the keyboard focus where it was.
+    auto* canvas = window->findChild<canvas::CanvasView*>();
+    canvas->setFocus();
+    QTest::mouseClick(group, Qt::LeftButton);
+    EXPECT_NE(QApplication::focusWidget(), group);
+    EXPECT_EQ(ctx.editor->history().undoLabel(), "Send to Back");
+    // A shape selected shows the Shape tab.
+    EXPECT_TRUE(window->findChild<QToolButton*>("tab_shape"));
+}
+
+TEST_F(CanvasWindowTest, OnlyEscapeGetsThroughTheBusyOverlay) {
+    window->show();
+    finishBoot();
+    AppContext& ctx = boot->context();
+    ctx.ui.set([](UiState& s) { s.busy = "Importing…"; });
+    ctx.editor->setTool("rect");
+    QTest::keyClick(window.get(), Qt::Key_V);
+    QTest::keyClick(window.get(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(ctx.editor->tool(), "rect");
+    EXPECT_FALSE(ctx.ui.get().dialog.has_value());
+    ctx.ui.set([](UiState& s) { s.busy.reset(); });
+    QTest::keyClick(window.get(), Qt::Key_V);
+    EXPECT_EQ(ctx.editor->tool(), "select");
+}
+
+TEST_F(CanvasWindowTest, EveryRibbonControlHasAnAccessibleName) {
+    window->show();
+    finishBoot();
+    int named = 0;
+    for (const char* tab : {"home", "insert", "pageDesign", "arrange", "view"}) {
+        window->ribbon()->showTab(tab);
+        for (QToolButton* button : window->ribbon()->findChildren<QToolButton*>()) {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+            ASSERT_TRUE(accessible);
+            EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty())
+                << button->objectName().toStdString();
+            ++named;
+        }
+    }
+    EXPECT_GT(named, 100);
 }
 
 TEST_F(FallbackWindowTest, FallbackPlatformTitleUsesTheBullet) {

@@ -1,0 +1,64 @@
+#include "ui/Theme.h"
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace pagora::ui {
+
+QString windowStyleSheet(const ThemeColors& c) {
+    // 12.5 px interface text, 11.5 px for small text; 6 px corners (4 px small). Tokens in
+    // braces are replaced by the theme's colours.
+    std::string css =
+        "QMainWindow, QStackedWidget > QWidget { background: {background}; }"
+        "QWidget { font-size: 12.5px; }"
+        "QLabel { color: {text}; }"
+        "#ribbon { background: {chrome}; border-bottom: 1px solid {border}; }"
+        "#ribbonTabs QToolButton { color: {text}; padding: 4px 10px; border: none;"
+        " border-radius: 4px; }"
+        "#ribbonTabs QToolButton:checked { color: {accent}; border-bottom: 2px solid {accent}; }"
+        "#ribbonTabs QToolButton[contextual=\"true\"] { color: {contextual}; }"
+        "#fileButton { background: {accent}; color: {onAccent}; border-radius: 4px; }"
+        "#ribbonPanel { background: {chrome}; }"
+        "#ribbonGroup { border-right: 1px solid {border}; }"
+        "#ribbonPanel QToolButton { color: {text}; border-radius: 4px; padding: 2px 4px; }"
+        "#ribbonPanel QToolButton:hover { background: {sunken}; }"
+        "#ribbonPanel QToolButton:checked { background: {sunken};"
+        " border: 1px solid {strongBorder}; }"
+        "#ribbonPanel QToolButton:disabled { color: {faintText}; }"
+        "#groupLabel { color: {mutedText}; font-size: 11.5px; }"
+        "#statusBar { background: {chrome}; border-top: 1px solid {border}; }"
+        "#statusBar QLabel, #statusBar QToolButton { color: {mutedText}; font-size: 11.5px; }"
+        "#overflowButton { color: {warning}; }"
+        "QMenuBar { background: {chrome}; color: {text}; }"
+        "QMenu { background: {elevated}; color: {text}; border: 1px solid {strongBorder}; }"
+        "QMenu::item:selected { background: {accent}; color: {onAccent}; }"
+        "QMenu::item:disabled { color: {faintText}; }"
+        "#commandPalette { background: {elevated}; border: 1px solid {strongBorder};"
+        " border-radius: 6px; }"
+        "#commandPalette QLineEdit, #commandPalette QListWidget { background: {elevated};"
+        " color: {text}; border: 1px solid {border}; border-radius: 4px; }"
+        "#busyOverlay { background: rgba(0, 0, 0, 90); }"
+        "#busyOverlay QLabel { color: white; font-size: 14px; }";
+    const std::pair<const char*, const char*> tokens[] = {
+        {"{background}", c.background},
+        {"{chrome}", c.chrome},
+        {"{elevated}", c.elevated},
+        {"{sunken}", c.sunken},
+        {"{text}", c.text},
+        {"{mutedText}", c.mutedText},
+        {"{faintText}", c.faintText},
+        {"{border}", c.border},
+        {"{strongBorder}", c.strongBorder},
+        {"{accent}", c.accent},
+        {"{onAccent}", c.onAccent},
+        {"{contextual}", c.contextual},
+        {"{warning}", kWarning},
+    };
+    for (const auto& [token, colour] : tokens)
+        for (std::size_t at = css.find(token); at != std::string::npos; at = css.find(token))
+            css.replace(at, std::string_view(token).size(), colour);
+    return QString::fromStdString(css);
+}
+
+} // namespace pagora::ui
