@@ -134,6 +134,14 @@ int runWindow(int argc, char** argv, const pagora::app::WindowArguments& args) {
         std::move(options));
 
     pagora::ui::MainWindow window(boot.context());
+    // This platform's native menu bar is the window's own: the host's description drawn there.
+    const auto showMenu = [&window, &host](const pagora::model::Json& menus) {
+        window.showNativeMenu(menus, [&host](const std::string& id) {
+            host.emitEvent("menu", pagora::model::Json(id));
+        });
+    };
+    host.onAppMenuChanged(showMenu);
+    showMenu(host.appMenu());
 #ifdef PAGORA_HAVE_HOST
     dialogs->setParent(&window);
     platform->attachWindow({[&window](const std::string& title) {

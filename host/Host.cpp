@@ -1,5 +1,8 @@
 #include "host/Host.h"
 
+#include "core/MenuModel.h"
+#include "host/MenuSpec.h"
+
 #include <algorithm>
 #include <system_error>
 
@@ -143,6 +146,7 @@ Host::Host(HostOptions options, QObject* parent)
     tempDirectory_ =
         normalizePath(tempDirectoryText_.toStdString()).value_or(pathFromUtf8("/nonexistent"));
     queue(options_.startupFiles);
+    appMenu_ = core::defaultNativeMenuSpec();
 }
 
 Host::~Host() = default;
@@ -197,6 +201,13 @@ HostResult Host::invoke(std::string_view name, const model::Json& args,
     }
     if (name == "read_font") {
         return readFont(args);
+    }
+    if (name == "set_app_menu") {
+        const model::Json& menus = member(args, "menus");
+        if (auto problem = menuSpecProblem(menus)) throw HostError("invalid menu: " + *problem);
+        appMenu_ = menus;
+        if (appMenuListener_) appMenuListener_(appMenu_);
+        return model::Json(nullptr);
     }
     throw HostError("unknown command " + inQuotes(name));
 }

@@ -96,6 +96,13 @@ public:
     bool listenForLaterLaunches(const QString& serverName = InstanceChannel::defaultServerName(),
                                 QString* error = nullptr);
 
+    // The native menu bar: the application's last valid description, else the default one. The
+    // listener (the window's menu bar) is told of every change; choosing an item emits "menu".
+    const model::Json& appMenu() const { return appMenu_; }
+    void onAppMenuChanged(std::function<void(const model::Json&)> listener) {
+        appMenuListener_ = std::move(listener);
+    }
+
     // The temporary folder in normalised form.
     const std::filesystem::path& tempDirectory() const { return tempDirectory_; }
 
@@ -127,6 +134,8 @@ private:
     struct Subscribers;
     std::shared_ptr<Subscribers> subscribers_;
     InstanceChannel* channel_ = nullptr;
+    model::Json appMenu_;
+    std::function<void(const model::Json&)> appMenuListener_;
 };
 
 } // namespace pagora::host

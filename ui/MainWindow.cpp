@@ -4,6 +4,7 @@
 #include "canvas/KeyInput.h"
 #include "core/MenuModel.h"
 #include "ui/CommandPalette.h"
+#include "ui/NativeMenu.h"
 #include "ui/Ribbon.h"
 #include "ui/StatusBar.h"
 #include "ui/Theme.h"
@@ -226,11 +227,17 @@ void MainWindow::bootFinished() {
     }
     showUiState(ctx_.ui.get());
     if (!ctx_.editor) return;
+    if (ctx_.platform)
+        unsubscribe_.push_back(
+            ctx_.platform->onMenu([this](const std::string& id) { menuEvent(id); }));
     shownDocument_ = ctx_.editor->publication()->id;
     editorListener_ = ctx_.editor->subscribe([this] {
         refreshTitle();
         // 60 ms after another publication is shown, it is fitted into the view.
         if (ctx_.editor->publication()->id != shownDocument_) {
+            if (ctx_.platform)
+                unsubscribe_.push_back(
+                    ctx_.platform->onMenu([this](const std::string& id) { menuEvent(id); }));
             shownDocument_ = ctx_.editor->publication()->id;
             QTimer::singleShot(60, this, [this] {
                 if (ctx_.commands) ctx_.commands->execute("view.fitPage");
@@ -418,9 +425,16 @@ void MainWindow::rebuildMenus() {
     };
     const std::vector<core::Menu> menus =
         core::buildAppMenu(*ctx_.commands, ctx_.ui.get().recent, ctx_.isMac, labels);
-    const std::string spec = core::nativeMenuSpec(menus, *ctx_.commands).dump();
+    const model::Json native = core::nativeMenuSpec(menus, *ctx_.commands);
+    const std::string spec = native.dump();
     if (spec == lastMenuSpec_) return;
     lastMenuSpec_ = spec;
+    // With a native menu bar the host shows the description (and reports choices as "menu"
+    // events); otherwise the window draws the menus itself.
+    if (ctx_.platform && ctx_.platform->hasNativeMenu()) {
+        ctx_.platform->setAppMenu(native);
+        return;
+    }
     QMenuBar* bar = menuBar();
     bar->clear();
     bar->setAccessibleName(QStringLiteral("Application menu"));
@@ -430,6 +444,27 @@ void MainWindow::rebuildMenus() {
         if (title == key) title = menu.label;
         fillQtMenu(bar->addMenu(q(title)), menu.items);
     }
+}
+
+void MainWindow::showNativeMenu(const model::Json& menus,
+                                std::function<void(const std::string&)> choose) {
+    menuBar()->setAccessibleName(QStringLiteral("Application menu"));
+    fillMenuBar(menuBar(), menus, choose, [this](const std::string& which) {
+        if (auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget())) {
+            if (which == "cut") field->cut();
+            if (which == "copy") field->copy();
+            if (which == "paste") field->paste();
+            if (which == "undo") field->undo();
+            if (which == "redo") field->redo();
+            if (which == "selectAll") field->selectAll();
+            return;
+        }
+        if (which == "cut" || which == "copy" || which == "paste") {
+            canvasView_->clipboardAction(which);
+            return;
+        }
+        if (ctx_.commands) ctx_.commands->execute("edit." + which);
+    });
 }
 
 void MainWindow::fillQtMenu(QMenu* menu, const std::vector<core::MenuNode>& items) {

@@ -105,6 +105,9 @@ private:
     void showPalette(bool shown);
 
 public:
+    // Draws a native menu description as the window's menu bar; `choose` reports an item's id
+    // (to the host, which sends it back as a "menu" event).
+    void showNativeMenu(const model::Json& menus, std::function<void(const std::string&)> choose);
     // A command chosen in a menu or the palette, or a recent file.
     void menuEvent(const std::string& id);
     Ribbon* ribbon() const { return ribbon_; }

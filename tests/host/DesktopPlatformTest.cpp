@@ -168,10 +168,46 @@ TEST_F(Desktop, MenuFailuresAreLoggedNotThrown) {
     std::vector<std::string> lines;
     const core::LogSink previous =
         core::setLogSink([&](const std::string& line) { lines.push_back(line); });
-    EXPECT_NO_THROW(platform->setAppMenu(model::Json::array()));
+    // A menu bar whose top level holds an item instead of a submenu is refused.
+    EXPECT_NO_THROW(platform->setAppMenu(
+        model::Json::array({{{"type", "item"}, {"id", "file.save"}, {"label", "Save"}}})));
     core::setLogSink(previous);
     ASSERT_EQ(lines.size(), 1U);
     EXPECT_EQ(lines[0].rfind("[pagora] set_app_menu failed", 0), 0U);
+}
+
+TEST_F(Desktop, TheMenuBarIsTheDefaultUntilAValidOneArrives) {
+    // The default: File, Edit, View, Insert, Format, Arrange, Page and Help.
+    ASSERT_EQ(host->appMenu().size(), 8U);
+    EXPECT_EQ(host->appMenu()[0]["items"][0]["accelerator"], "CmdOrCtrl+N");
+    EXPECT_EQ(host->appMenu()[7]["items"][0]["id"], "help.about");
+    std::vector<model::Json> shown;
+    host->onAppMenuChanged([&](const model::Json& menus) { shown.push_back(menus); });
+    const model::Json valid = model::Json::array(
+        {{{"type", "submenu"},
+          {"label", "File"},
+          {"items",
+           {{{"type", "item"}, {"id", "file.save"}, {"label", "Save"}, {"enabled", true}},
+            {{"type", "separator"}},
+            {{"type", "predefined"}, {"which", "copy"}},
+            {{"type", "check"}, {"id", "view.rulers"}, {"label", "Rulers"}, {"checked", true}}}}}});
+    platform->setAppMenu(valid);
+    ASSERT_EQ(shown.size(), 1U);
+    EXPECT_EQ(host->appMenu(), valid);
+    // Each broken description is refused and the previous menu stays.
+    const model::Json broken[] = {
+        model::Json::object(),
+        model::Json::array({{{"type", "submenu"}, {"label", "File"}}}),
+        model::Json::array({{{"type", "submenu"},
+                             {"label", "F"},
+                             {"items", {{{"type", "check"}, {"id", "a"}, {"label", "A"}}}}}}),
+        model::Json::array(
+            {{{"type", "submenu"}, {"label", "F"}, {"items", {{{"type", "sparkle"}}}}}}),
+    };
+    for (const model::Json& menus : broken)
+        EXPECT_THROW(host->invoke("set_app_menu", {{"menus", menus}}), HostError) << menus.dump();
+    EXPECT_EQ(host->appMenu(), valid);
+    EXPECT_EQ(shown.size(), 1U);
 }
 
 TEST_F(Desktop, FontsAreListedInTheBackgroundAndDeliveredOnTheInterfaceThread) {
