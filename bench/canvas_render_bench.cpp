@@ -171,16 +171,19 @@ BENCHMARK(BM_ContentFrame)
     ->Args({800, 0, 2})
     ->Unit(benchmark::kMillisecond);
 
+// The canvas at zoom 1 with its first frame painted into `target`; the frame on the middle page.
+std::string paintedAtMiddle(Canvas& canvas, QImage& target) {
+    canvas.view->zoomTo(1);
+    QPainter painter(&target);
+    canvas.view->paintFrame(painter, 1);
+    return "frame_" + std::to_string(bench::kPages / 2);
+}
+
 void BM_KeystrokeToFrame(benchmark::State& state) {
     Canvas canvas;
-    canvas.view->zoomTo(1);
     QImage target = viewportImage(1);
-    {
-        QPainter painter(&target);
-        canvas.view->paintFrame(painter, 1);
-    }
     // The caret in the middle of the page shown.
-    const std::string frame = "frame_" + std::to_string(bench::kPages / 2);
+    const std::string frame = paintedAtMiddle(canvas, target);
     canvas.editor->beginTextEdit(frame, model::TextPosition{bench::book().paragraphs / 2, 3});
     std::vector<double> times;
     for (auto _ : state) {
@@ -203,13 +206,8 @@ BENCHMARK(BM_KeystrokeToFrame)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 void BM_PasteToFrame(benchmark::State& state) {
     Canvas canvas;
-    canvas.view->zoomTo(1);
     QImage target = viewportImage(1);
-    {
-        QPainter painter(&target);
-        canvas.view->paintFrame(painter, 1);
-    }
-    const std::string frame = "frame_" + std::to_string(bench::kPages / 2);
+    const std::string frame = paintedAtMiddle(canvas, target);
     const int middle = bench::book().paragraphs / 2;
     // 1,000 paragraphs copied from the book itself (its paragraphs repeated as needed).
     canvas.editor->beginTextEdit(frame, model::TextPosition{middle, 0});

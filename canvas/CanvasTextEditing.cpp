@@ -37,20 +37,6 @@ std::u16string toU16(const QString& text) {
                           static_cast<std::size_t>(text.size()));
 }
 
-// CR LF and lone CR read as LF.
-std::u16string lineFeeds(std::u16string_view text) {
-    std::u16string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r') {
-            out += u'\n';
-            if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 // The topmost item whose box holds the page point (groups as a whole); null when none.
 model::ItemPtr itemAt(const model::ItemList& items, model::Point page) {
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
@@ -312,7 +298,7 @@ bool CanvasView::sinkKey(QKeyEvent* event) {
 
 void CanvasView::typed(const QString& text) {
     if (!editor_ || !editor_->isEditingText()) return;
-    const std::u16string value = lineFeeds(toU16(text));
+    const std::u16string value = core::normalizeLineEnds(toU16(text));
     if (value.empty() || value == composition_.justCommitted()) return;
     editor_->typeText(value);
     restartBlink();
@@ -329,7 +315,7 @@ void CanvasView::sinkInputMethod(QInputMethodEvent* event) {
             // The committed text may arrive again as ordinary input in this turn of the loop.
             QTimer::singleShot(0, this, [this] { composition_.clearJustCommitted(); });
         } else {
-            editor_->typeText(lineFeeds(toU16(commit)));
+            editor_->typeText(core::normalizeLineEnds(toU16(commit)));
         }
         restartBlink();
         followCaret();

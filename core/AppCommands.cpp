@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "core/Autoflow.h"
+#include "core/CommandBuilding.h"
 #include "core/Commands.h"
 #include "core/DocumentSession.h"
 #include "core/Editor.h"
@@ -29,32 +30,14 @@ namespace pagora::core {
 
 namespace {
 
+using commands::make;
+using commands::Predicate;
+using commands::Run;
+using commands::selectedIds;
 using model::Json;
-using Predicate = std::function<bool(const Editor&)>;
-using Run = std::function<void(Editor&, const Json&)>;
-
-Command make(std::string id, std::string label, std::vector<std::string> shortcuts,
-             std::string category, Predicate enabled, Run run, Predicate checked = {}) {
-    Command c;
-    c.id = std::move(id);
-    c.label = std::move(label);
-    c.shortcuts = std::move(shortcuts);
-    c.category = std::move(category);
-    c.isEnabled = std::move(enabled);
-    c.run = std::move(run);
-    c.isChecked = std::move(checked);
-    return c;
-}
 
 void dialog(CommandHost& host, const std::string& id, Json props = Json::object()) {
     if (host.ui) host.ui->showDialog(id, std::move(props), {});
-}
-
-std::vector<std::string> selectedIds(const Editor& editor) {
-    std::vector<std::string> ids;
-    for (const auto& item : editor.selectedItems())
-        ids.push_back(item->id);
-    return ids;
 }
 
 template <class T> std::vector<model::ItemPtr> selectedOf(const Editor& editor) {

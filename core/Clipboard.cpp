@@ -58,20 +58,6 @@ std::string joinParagraphs(const std::vector<model::Paragraph>& paragraphs) {
     return model::utf16ToUtf8(text);
 }
 
-std::u16string normalizeLineEnds(std::u16string_view text) {
-    std::u16string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r') {
-            out += u'\n';
-            if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 bool isBlank(std::u16string_view text) {
     return std::all_of(text.begin(), text.end(), [](char16_t c) {
         return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\u00A0' ||
@@ -141,6 +127,20 @@ constexpr const char* kTextStoryId = "story_clipboard";
 constexpr const char* kPageId = "page_clipboard";
 
 } // namespace
+
+std::u16string normalizeLineEnds(std::u16string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r') {
+            out += u'\n';
+            if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
 
 std::optional<ClipboardPayload> copySelection(const Editor& editor) {
     ClipboardPayload payload;

@@ -63,6 +63,9 @@ bool pasteTextBox(Editor& editor, std::u16string_view text, const model::Rect& b
 // by 40 % of its height (at most 200 pt), centred on the page.
 model::Rect pastedTextBoxOnPage(const model::PageSetup& setup);
 
+// The text with CR LF and lone CR read as LF.
+std::u16string normalizeLineEnds(std::u16string_view text);
+
 // The payload as clipboard JSON.
 std::string payloadToJson(const ClipboardPayload& payload);
 

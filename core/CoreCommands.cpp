@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 
+#include "core/CommandBuilding.h"
 #include "core/Commands.h"
 #include "core/Editor.h"
 #include "model/ItemOperations.h"
@@ -19,28 +20,10 @@ namespace {
 
 using model::Json;
 
-using Predicate = std::function<bool(const Editor&)>;
-using Run = std::function<void(Editor&, const Json&)>;
-
-Command make(std::string id, std::string label, std::vector<std::string> shortcuts,
-             std::string category, Predicate enabled, Run run, Predicate checked = {}) {
-    Command c;
-    c.id = std::move(id);
-    c.label = std::move(label);
-    c.shortcuts = std::move(shortcuts);
-    c.category = std::move(category);
-    c.isEnabled = std::move(enabled);
-    c.run = std::move(run);
-    c.isChecked = std::move(checked);
-    return c;
-}
-
-std::vector<std::string> selectedIds(const Editor& editor) {
-    std::vector<std::string> ids;
-    for (const auto& item : editor.selectedItems())
-        ids.push_back(item->id);
-    return ids;
-}
+using commands::make;
+using commands::Predicate;
+using commands::Run;
+using commands::selectedIds;
 
 bool isTextFrame(const model::Item& item) {
     return item.as<model::TextFrameData>() != nullptr;
