@@ -129,6 +129,8 @@ void Ribbon::showTab(const std::string& id) {
 }
 
 void Ribbon::rebuildTabs() {
+    std::erase_if(buttons_,
+                  [this](const auto& entry) { return tabRow_->isAncestorOf(entry.first); });
     while (QLayoutItem* item = tabLayout_->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -476,11 +478,12 @@ void Ribbon::fillMenu(QMenu* menu, const std::string& id) {
 }
 
 void Ribbon::rebuildPanel() {
+    std::erase_if(buttons_,
+                  [this](const auto& entry) { return panel_->isAncestorOf(entry.first); });
     while (QLayoutItem* item = panelLayout_->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    buttons_.clear();
     builtTab_ = shownTab_;
     for (const RibbonGroup& group : ribbonGroups(shownTab_)) {
         auto* box = new QWidget(panel_);

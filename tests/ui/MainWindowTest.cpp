@@ -312,3 +312,34 @@ TEST_F(MainWindowTest, AFailedStartShowsTheErrorOnTheSplash) {
 }
 
 } // namespace
+namespace {
+
+// Contextual tabs come and go as the selection changes; the tab row is rebuilt each time and the
+// quick-access buttons keep following the commands (a rebuilt row once left dangling buttons).
+TEST_F(CanvasWindowTest, ContextualTabsComeAndGoInBothThemes) {
+    window->show();
+    finishBoot();
+    AppContext& ctx = boot->context();
+    ASSERT_TRUE(ctx.commands->execute("insert.textBoxAtCenter"));
+    EXPECT_TRUE(window->findChild<QToolButton*>("tab_textBox"));
+    ctx.settings.update({{"theme", "dark"}});
+    ctx.applyThemeAndLanguage();
+    ctx.editor->endTextEdit();
+    ASSERT_TRUE(ctx.commands->execute("insert.shape.star5"));
+    window->ribbon()->showTab("shape");
+    EXPECT_EQ(window->ribbon()->currentTab(), "shape");
+    EXPECT_FALSE(window->findChild<QToolButton*>("tab_textBox"));
+    QToolButton* undo = nullptr;
+    for (QToolButton* button :
+         window->findChild<QWidget*>("ribbonTabs")->findChildren<QToolButton*>())
+        if (button->objectName() == "edit.undo") undo = button;
+    ASSERT_TRUE(undo);
+    EXPECT_TRUE(undo->isEnabled());
+    QTest::mouseClick(undo, Qt::LeftButton);
+    // The star is gone, the text box selected again: the Shape tab falls back to Home.
+    ASSERT_EQ(ctx.editor->selectedItems().size(), 1u);
+    EXPECT_TRUE(ctx.editor->selectedItems()[0]->as<model::TextFrameData>());
+    EXPECT_EQ(window->ribbon()->currentTab(), "home");
+}
+
+} // namespace
