@@ -93,9 +93,9 @@ std::optional<ImageEntry> ImageEmbedder::embedDecoded(std::span<const std::uint8
                                          {"ColorSpace", name("DeviceGray")},
                                          {"BitsPerComponent", 8}},
                                  alpha);
-    PdfDict dict{{"Type", name("XObject")},          {"Subtype", name("Image")},
-                 {"Width", image.width},             {"Height", image.height},
-                 {"ColorSpace", name("DeviceRGB")}, {"BitsPerComponent", 8}};
+    PdfDict dict{
+        {"Type", name("XObject")}, {"Subtype", name("Image")},        {"Width", image.width},
+        {"Height", image.height},  {"ColorSpace", name("DeviceRGB")}, {"BitsPerComponent", 8}};
     if (mask) dict.set("SMask", *mask);
     return ImageEntry{writer_.addStream(std::move(dict), rgb), image.width, image.height};
 }

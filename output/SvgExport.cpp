@@ -258,7 +258,8 @@ private:
             return it->second;
         std::string href;
         const picture::DecodedPicture decoded = picture::decodeToRgba(bytes);
-        if (decoded.image) href = "data:image/png;base64," + base64(picture::encodePng(*decoded.image));
+        if (decoded.image)
+            href = "data:image/png;base64," + base64(picture::encodePng(*decoded.image));
         convertedImages_.emplace(assetId, href);
         return href;
     }

@@ -14,8 +14,8 @@ using Palette = std::array<std::array<std::uint8_t, 3>, 256>;
 
 // Reads a colour table of `entries` colours at `at`, as far as the file holds it; returns where
 // the table ends.
-std::size_t readColorTable(std::span<const std::uint8_t> bytes, std::size_t at,
-                           std::size_t entries, Palette& table) {
+std::size_t readColorTable(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t entries,
+                           Palette& table) {
     table = {};
     for (std::size_t i = 0; i < entries && at + i * 3 + 2 < bytes.size(); ++i)
         table[i] = {bytes[at + i * 3], bytes[at + i * 3 + 1], bytes[at + i * 3 + 2]};
@@ -82,9 +82,10 @@ public:
         ++emitted_;
         const std::int64_t x = left_ + column_, y = top_ + row_;
         if (index != transparent_ && x < image_.width && y < image_.height) {
-            std::uint8_t* out = image_.data.data() +
-                                (static_cast<std::size_t>(y) * static_cast<std::size_t>(image_.width) +
-                                 static_cast<std::size_t>(x)) * 4;
+            std::uint8_t* out = image_.data.data() + (static_cast<std::size_t>(y) *
+                                                          static_cast<std::size_t>(image_.width) +
+                                                      static_cast<std::size_t>(x)) *
+                                                         4;
             out[0] = palette_[index][0];
             out[1] = palette_[index][1];
             out[2] = palette_[index][2];
@@ -108,9 +109,9 @@ private:
         static constexpr int kStart[4] = {0, 4, 2, 1};
         static constexpr int kStep[4] = {8, 8, 4, 2};
         for (int pass = 0; pass < 4; ++pass) {
-            const std::int64_t rows =
-                height_ > kStart[pass] ? (height_ - kStart[pass] + kStep[pass] - 1) / kStep[pass]
-                                       : 0;
+            const std::int64_t rows = height_ > kStart[pass]
+                                          ? (height_ - kStart[pass] + kStep[pass] - 1) / kStep[pass]
+                                          : 0;
             if (index < rows) return kStart[pass] + index * kStep[pass];
             index -= rows;
         }
@@ -230,8 +231,8 @@ std::optional<RgbaImage> decodeGif(std::span<const std::uint8_t> bytes) {
             if (minCodeSize < 1 || minCodeSize > 11) return std::nullopt;
             RgbaImage image = blankImage(width, height);
             if (frameWidth > 0 && frameHeight > 0) {
-                FrameWriter writer(image, *palette, transparent, left, top, frameWidth,
-                                   frameHeight, (flags & 0x40) != 0);
+                FrameWriter writer(image, *palette, transparent, left, top, frameWidth, frameHeight,
+                                   (flags & 0x40) != 0);
                 SubBlockBits bits(bytes, pos);
                 decodeLzw(bits, minCodeSize, writer);
             }

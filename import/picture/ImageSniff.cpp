@@ -86,9 +86,11 @@ ExifFacts readExif(std::span<const std::uint8_t> tiff) {
         const std::uint16_t type = *in.u16(at + 2, big);
         if (tag == 274 || tag == 296) {
             const int v = type == 4 || type == 9 ? static_cast<int>(*in.u32(at + 8, big) & 0xFFFF)
-                                    : *in.u16(at + 8, big);
-            if (tag == 274) facts.orientation = v;
-            else unit = v;
+                                                 : *in.u16(at + 8, big);
+            if (tag == 274)
+                facts.orientation = v;
+            else
+                unit = v;
         } else if (tag == 282 && type == 5) {
             const std::size_t valueAt = *in.u32(at + 8, big);
             const auto num = in.u32(valueAt, big), den = in.u32(valueAt + 4, big);
@@ -99,8 +101,10 @@ ExifFacts readExif(std::span<const std::uint8_t> tiff) {
         }
     }
     if (resolution) {
-        if (unit == 2) facts.dpi = positiveDpi(*resolution);
-        else if (unit == 3) facts.dpi = positiveDpi(*resolution * 2.54);
+        if (unit == 2)
+            facts.dpi = positiveDpi(*resolution);
+        else if (unit == 3)
+            facts.dpi = positiveDpi(*resolution * 2.54);
     }
     return facts;
 }
@@ -130,8 +134,10 @@ std::optional<ImageInfo> sniffJpeg(const ByteReader& in) {
         if (marker == 0xE0 && startsWith(segment, 0, "JFIF") && segment.size() >= 12 &&
             segment[4] == 0) {
             const double density = segment[8] << 8 | segment[9];
-            if (segment[7] == 1) jfifDpi = positiveDpi(density);
-            else if (segment[7] == 2) jfifDpi = positiveDpi(density * 2.54);
+            if (segment[7] == 1)
+                jfifDpi = positiveDpi(density);
+            else if (segment[7] == 2)
+                jfifDpi = positiveDpi(density * 2.54);
         } else if (marker == 0xE1 && startsWith(segment, 0, "Exif") && segment.size() >= 6 &&
                    segment[4] == 0 && segment[5] == 0) {
             const ExifFacts facts = readExif(segment.subspan(6));
@@ -195,13 +201,16 @@ std::optional<ImageInfo> sniffTiff(std::span<const std::uint8_t> bytes) {
         const TiffDirectory dir(bytes);
         const auto w = dir.value(tiff_tag::ImageWidth), h = dir.value(tiff_tag::ImageLength);
         if (!w || !h) return std::nullopt;
-        auto info = sized("image/tiff", static_cast<std::int64_t>(std::min<std::uint64_t>(*w, 1ull << 40)),
-                          static_cast<std::int64_t>(std::min<std::uint64_t>(*h, 1ull << 40)));
+        auto info =
+            sized("image/tiff", static_cast<std::int64_t>(std::min<std::uint64_t>(*w, 1ull << 40)),
+                  static_cast<std::int64_t>(std::min<std::uint64_t>(*h, 1ull << 40)));
         if (!info) return std::nullopt;
         if (const auto res = dir.rational(tiff_tag::XResolution)) {
             const auto unit = dir.value(tiff_tag::ResolutionUnit).value_or(2);
-            if (unit == 2) info->dpi = positiveDpi(*res);
-            else if (unit == 3) info->dpi = positiveDpi(*res * 2.54);
+            if (unit == 2)
+                info->dpi = positiveDpi(*res);
+            else if (unit == 3)
+                info->dpi = positiveDpi(*res * 2.54);
         }
         return info;
     } catch (const TiffError&) {

@@ -10,7 +10,7 @@
 namespace pagora::picture {
 
 struct ImageInfo {
-    std::string mime; // image/png, image/jpeg, image/gif, image/webp, image/bmp or image/tiff
+    std::string mime;    // image/png, image/jpeg, image/gif, image/webp, image/bmp or image/tiff
     int pixelWidth = 0;  // positive
     int pixelHeight = 0; // positive
     std::optional<double> dpi;      // rounded to 0.01

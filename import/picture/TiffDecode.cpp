@@ -34,7 +34,8 @@ std::uint64_t maxTileSide(std::uint64_t v) {
 // its size, its samples, its layout in strips or tiles, its compression and its colours.
 void check(const TiffDirectory& dir, std::span<const std::uint8_t> bytes) {
     const auto width = dir.value(ImageWidth), height = dir.value(ImageLength);
-    if (!width || !height || *width == 0 || *height == 0) throw TiffError("TIFF has no image size.");
+    if (!width || !height || *width == 0 || *height == 0)
+        throw TiffError("TIFF has no image size.");
     const std::uint64_t w = *width, h = *height;
     if (w > kMaxPixels || h > kMaxPixels || w * h > kMaxPixels)
         throw TiffError("TIFF is too large (" + str(w) + "\u00d7" + str(h) + ").");
@@ -166,8 +167,10 @@ tmsize_t writeProc(thandle_t, void*, tmsize_t) {
 toff_t seekProc(thandle_t handle, toff_t offset, int whence) {
     auto* file = static_cast<MemoryFile*>(handle);
     toff_t base = 0;
-    if (whence == SEEK_CUR) base = file->pos;
-    else if (whence == SEEK_END) base = file->bytes.size();
+    if (whence == SEEK_CUR)
+        base = file->pos;
+    else if (whence == SEEK_END)
+        base = file->bytes.size();
     const toff_t target = base + offset;
     if (target < base && offset > 0) return static_cast<toff_t>(-1);
     file->pos = target;
@@ -228,10 +231,9 @@ RgbaImage decodeTiff(std::span<const std::uint8_t> bytes) {
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), errorHandler, &error);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), warningHandler, nullptr);
     MemoryFile file{bytes, 0};
-    std::unique_ptr<TIFF, TiffCloser> tif(TIFFClientOpenExt("picture", "rm", &file, readProc,
-                                                            writeProc, seekProc, closeProc,
-                                                            sizeProc, nullptr, nullptr,
-                                                            options.get()));
+    std::unique_ptr<TIFF, TiffCloser> tif(
+        TIFFClientOpenExt("picture", "rm", &file, readProc, writeProc, seekProc, closeProc,
+                          sizeProc, nullptr, nullptr, options.get()));
     if (!tif) throw TiffError("TIFF data is truncated.");
     std::uint32_t width = 0, height = 0;
     TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);
@@ -244,8 +246,8 @@ RgbaImage decodeTiff(std::span<const std::uint8_t> bytes) {
     RgbaImage image = blankImage(static_cast<int>(width), static_cast<int>(height));
     auto* raster = reinterpret_cast<std::uint32_t*>(image.data.data());
     if (!TIFFReadRGBAImageOriented(tif.get(), width, height, raster, ORIENTATION_TOPLEFT, 0)) {
-        const bool deflate = error.find("Zip") != std::string::npos ||
-                             error.find("Deflate") != std::string::npos;
+        const bool deflate =
+            error.find("Zip") != std::string::npos || error.find("Deflate") != std::string::npos;
         throw TiffError(deflate ? "Deflate data in TIFF is corrupt." : "TIFF data is truncated.");
     }
     // libtiff packs each pixel as A << 24 | B << 16 | G << 8 | R; on a big-endian machine the

@@ -16,10 +16,10 @@ constexpr std::uint64_t kMaxExactInteger = (std::uint64_t{1} << 53) - 1;
 // Bytes per value of the entry types that are read; 0 for unknown types.
 std::size_t typeSize(std::uint16_t type) {
     switch (type) {
-    case 1:  // BYTE
-    case 2:  // ASCII
-    case 6:  // SBYTE
-    case 7:  // UNDEFINED
+    case 1: // BYTE
+    case 2: // ASCII
+    case 6: // SBYTE
+    case 7: // UNDEFINED
         return 1;
     case 3: // SHORT
     case 8: // SSHORT
@@ -62,7 +62,8 @@ TiffDirectory::TiffDirectory(std::span<const std::uint8_t> bytes) : bytes_(bytes
     const std::size_t directory = *in.u32(4, bigEndian_);
     const auto entryCount = in.u16(directory, bigEndian_);
     if (!entryCount) throw TiffError("TIFF data is truncated.");
-    if (*entryCount == 0 || *entryCount > kMaxEntries) throw TiffError("TIFF directory is invalid.");
+    if (*entryCount == 0 || *entryCount > kMaxEntries)
+        throw TiffError("TIFF directory is invalid.");
     if (!in.has(directory + 2, std::size_t{*entryCount} * 12))
         throw TiffError("TIFF data is truncated.");
     std::uint64_t totalValueBytes = 0;
@@ -131,8 +132,7 @@ std::optional<double> TiffDirectory::rational(std::uint16_t tag) const {
     const std::uint32_t den = *in.u32(it->second.at + 4, bigEndian_);
     if (den == 0) return std::nullopt;
     if (it->second.type == 10)
-        return static_cast<double>(static_cast<std::int32_t>(num)) /
-               static_cast<std::int32_t>(den);
+        return static_cast<double>(static_cast<std::int32_t>(num)) / static_cast<std::int32_t>(den);
     return static_cast<double>(num) / den;
 }
 

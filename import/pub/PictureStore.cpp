@@ -163,8 +163,7 @@ std::string decodeName(Bytes bytes) {
     return out;
 }
 
-StoreEntry readFbse(Bytes drawing, const RecordHeader& fbse,
-                    std::optional<Bytes> delay) {
+StoreEntry readFbse(Bytes drawing, const RecordHeader& fbse, std::optional<Bytes> delay) {
     StoreEntry entry;
     if (fbse.length < 36) return entry;
     const Bytes body = drawing.subspan(fbse.bodyAt, fbse.length);
@@ -497,8 +496,8 @@ private:
             report_.add(ReportSeverity::Dropped, "image." + sub + ".decode",
                         decoded.error.empty()
                             ? "A " + upperSub + " picture could not be converted."
-                            : "A " + upperSub + " picture could not be converted: " +
-                                  decoded.error);
+                            : "A " + upperSub +
+                                  " picture could not be converted: " + decoded.error);
             return false;
         }
         image.mime = "image/png";
@@ -515,13 +514,11 @@ private:
 
 } // namespace
 
-std::map<std::string, PubImage> readPictures(std::span<const std::uint8_t> drawingStream,
-                                             std::optional<std::span<const std::uint8_t>>
-                                                 delayStream,
-                                             PubReport& report,
-                                             const std::set<std::string>& wantedIds,
-                                             ImportBudget& budget,
-                                             const MetafileConverter& convertMetafile) {
+std::map<std::string, PubImage>
+readPictures(std::span<const std::uint8_t> drawingStream,
+             std::optional<std::span<const std::uint8_t>> delayStream, PubReport& report,
+             const std::set<std::string>& wantedIds, ImportBudget& budget,
+             const MetafileConverter& convertMetafile) {
     std::map<std::string, PubImage> pictures;
     std::optional<std::vector<StoreEntry>> entries;
     try {

@@ -35,7 +35,7 @@ struct PubImage {
 struct MetafileInput {
     std::string_view kind; // "emf" or "wmf"
     std::span<const std::uint8_t> data;
-    double widthPt = 0;  // from the picture header, 0 when unknown
+    double widthPt = 0; // from the picture header, 0 when unknown
     double heightPt = 0;
     std::optional<std::array<std::int32_t, 4>> bounds; // left, top, right, bottom
 };
@@ -60,12 +60,10 @@ inline constexpr std::uint64_t kPictureBytesCap = 536870912;
 // are charged to the DecodedBytes counter of `budget`, of which at most kPictureBytesCap are
 // used. Metafiles go through `convertMetafile`; without one they are reported as not decoded.
 // Never throws for bad input.
-std::map<std::string, PubImage> readPictures(std::span<const std::uint8_t> drawingStream,
-                                             std::optional<std::span<const std::uint8_t>>
-                                                 delayStream,
-                                             PubReport& report,
-                                             const std::set<std::string>& wantedIds,
-                                             ImportBudget& budget,
-                                             const MetafileConverter& convertMetafile = {});
+std::map<std::string, PubImage>
+readPictures(std::span<const std::uint8_t> drawingStream,
+             std::optional<std::span<const std::uint8_t>> delayStream, PubReport& report,
+             const std::set<std::string>& wantedIds, ImportBudget& budget,
+             const MetafileConverter& convertMetafile = {});
 
 } // namespace pagora::import::pub
