@@ -21,8 +21,7 @@ core::Editor letterEditor() {
     model::NewPublicationOptions options;
     options.width = 612;
     options.height = 792;
-    return core::Editor(
-        std::make_shared<const model::Publication>(model::newPublication(options)));
+    return core::Editor(std::make_shared<const model::Publication>(model::newPublication(options)));
 }
 
 std::vector<std::uint8_t> pngOfSize(int width, int height, std::optional<double> dpi) {
@@ -53,8 +52,8 @@ TEST(PlaceImage, SizesByResolutionFitsTheMarginBoxAndCentres) {
              Case{100, 2000, 72.0, std::nullopt, {306 - 18, 36, 36, 720}},
          }) {
         core::Editor editor = letterEditor();
-        const auto result = placeImage(editor, pngOfSize(c.width, c.height, c.dpi), "pic.png",
-                                       c.drop);
+        const auto result =
+            placeImage(editor, pngOfSize(c.width, c.height, c.dpi), "pic.png", c.drop);
         EXPECT_TRUE(result.warnings.empty());
         const model::ItemPtr item = placedItem(editor, result);
         ASSERT_TRUE(item);
@@ -94,8 +93,8 @@ TEST(PlaceImage, InsertsAnAssetAndAFrameAsOneStep) {
 
 TEST(PlaceImage, KeepsTheOrientationWarning) {
     core::Editor editor = letterEditor();
-    const auto result = placeImage(editor, corpus("jpeg/hopper_orientation_6.jpg"),
-                                   "hopper_orientation_6.jpg", {});
+    const auto result =
+        placeImage(editor, corpus("jpeg/hopper_orientation_6.jpg"), "hopper_orientation_6.jpg", {});
     EXPECT_TRUE(placedItem(editor, result));
     EXPECT_EQ(result.warnings, std::vector<std::string>{"hopper_orientation_6.jpg: EXIF "
                                                         "orientation 6 is not applied by every "
@@ -111,7 +110,8 @@ TEST(PlaceImage, InsertsNothingForFilesItCannotUse) {
     };
     const std::string text = "Just some words, not a picture.";
     for (const Case& c : {
-             Case{{text.begin(), text.end()}, "notes/readme.txt",
+             Case{{text.begin(), text.end()},
+                  "notes/readme.txt",
                   "readme.txt: not a supported image (PNG, JPEG, GIF, WebP, BMP)."},
              Case{corpus("bmp/bmpsuite/b/shortfile.bmp"), "shortfile.bmp",
                   "shortfile.bmp: The BMP picture could not be decoded. PDF export may not be "
