@@ -21,7 +21,8 @@ Embeddable toEmbeddable(std::span<const std::uint8_t> bytes, const std::string& 
             } catch (const std::exception&) {
                 error = "The picture could not be converted to PNG.";
             }
-        } else {
+        } else if (mime == "image/tiff") {
+            // Only the TIFF decoder says why; the others just fail.
             error = decoded.error;
         }
     }

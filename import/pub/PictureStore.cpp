@@ -493,11 +493,12 @@ private:
                        static_cast<std::uint64_t>(info->pixelHeight) * 4);
         const picture::DecodedPicture decoded = picture::decodeToRgba(data);
         if (!decoded.image) {
+            // Only the TIFF decoder says why; the others just fail.
+            const bool explained = info->mime == "image/tiff" && !decoded.error.empty();
             report_.add(ReportSeverity::Dropped, "image." + sub + ".decode",
-                        decoded.error.empty()
-                            ? "A " + upperSub + " picture could not be converted."
-                            : "A " + upperSub +
-                                  " picture could not be converted: " + decoded.error);
+                        !explained ? "A " + upperSub + " picture could not be converted."
+                                   : "A " + upperSub +
+                                         " picture could not be converted: " + decoded.error);
             return false;
         }
         image.mime = "image/png";

@@ -360,8 +360,8 @@ TEST(ToEmbeddable, ConvertsDecodableKindsAndKeepsTheRestWithAWarning) {
                                                       0,   0,   0x2F, 0x7F, 0x62, 0x77, 0x00};
     const auto webp = toEmbeddable(webpHeaderOnly, "image/webp", std::nullopt);
     EXPECT_EQ(webp.bytes, webpHeaderOnly);
-    EXPECT_EQ(webp.warning, "The WEBP picture could not be decoded. PDF export may not be able "
-                            "to embed this image.");
+    EXPECT_EQ(webp.warning, "image/webp images could not be converted to PNG here; PDF export "
+                            "may not be able to embed this image.");
 
     const auto other = toEmbeddable(png, "image/x-icon", std::nullopt);
     EXPECT_EQ(other.warning, "image/x-icon images could not be converted to PNG here; PDF export "

@@ -114,8 +114,8 @@ TEST(PlaceImage, InsertsNothingForFilesItCannotUse) {
                   "notes/readme.txt",
                   "readme.txt: not a supported image (PNG, JPEG, GIF, WebP, BMP)."},
              Case{corpus("bmp/bmpsuite/b/shortfile.bmp"), "shortfile.bmp",
-                  "shortfile.bmp: The BMP picture could not be decoded. PDF export may not be "
-                  "able to embed this image."},
+                  "shortfile.bmp: image/bmp images could not be converted to PNG here; PDF "
+                  "export may not be able to embed this image."},
              Case{corpus("tiff/hopper_jpg.tif"), "hopper_jpg.tif",
                   "hopper_jpg.tif: JPEG-compressed TIFF is not supported. PDF export may not be "
                   "able to embed this image."},
