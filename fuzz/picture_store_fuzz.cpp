@@ -23,6 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         wanted.insert(std::to_string(i));
     PubReport report;
     ImportBudget budget(report);
+    // 16 MiB of the budget left: enough for every picture a fuzzed input of a few kilobytes
+    // describes honestly, while the claims of huge ones run into the budget instead of spending
+    // seconds on memory the full budget would allow.
+    constexpr std::uint64_t kFuzzBudget = 16u << 20;
+    budget.take(BudgetCounter::DecodedBytes,
+                budget.remaining(BudgetCounter::DecodedBytes) - kFuzzBudget);
     // A converter stand-in that accepts every metafile, so the inflation and header paths run.
     const MetafileConverter convert = [](const MetafileInput& in) -> std::optional<MetafileSvg> {
         if (in.data.empty()) return std::nullopt;
