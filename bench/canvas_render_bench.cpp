@@ -6,8 +6,11 @@
 //   3. BM_ContentFrame: a frame that repaints the pages of a dense text page of the 100-page book
 //      (scenes and glyph outlines already cached, as after the first frame): zoom 1 (goal 12 ms), a
 //      two-page spread at 0.25 (20 ms), zoom 8 (10 ms); twice the time is allowed at ratio 2;
-//   4. BM_KeystrokeToFrame: one letter typed in the middle of the book through the editor, then a
-//      painted frame (layout, scene and paint; goal: median 16 ms, 95th percentile 33 ms).
+//   4. BM_KeystrokeToFrame: one letter typed in the middle of the book as a key event to the
+//      canvas's text input, then a painted frame (layout, scene and paint; goal: median 16 ms,
+//      95th percentile 33 ms);
+//   5. BM_PasteToFrame: 1,000 copied paragraphs pasted at the caret in the middle of the book,
+//      then a painted frame (goal: 200 ms).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,11 +22,14 @@
 #include "BenchBook.h"
 #include "BenchSupport.h"
 #include "canvas/CanvasView.h"
+#include "canvas/TextSink.h"
+#include "core/Clipboard.h"
 #include "core/EngineServices.h"
 #include "text/TypesetEngine.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 
 using namespace pagora;
@@ -179,7 +185,8 @@ void BM_KeystrokeToFrame(benchmark::State& state) {
     std::vector<double> times;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        canvas.editor->typeText(u"e");
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_E, Qt::NoModifier, QStringLiteral("e"));
+        QApplication::sendEvent(canvas.view->textSink(), &key);
         canvas.paintFrame(target, 1);
         times.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
@@ -193,5 +200,44 @@ void BM_KeystrokeToFrame(benchmark::State& state) {
     state.counters["p95_blits"] = times[std::min(times.size() - 1, times.size() * 95 / 100)] / blit;
 }
 BENCHMARK(BM_KeystrokeToFrame)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+void BM_PasteToFrame(benchmark::State& state) {
+    Canvas canvas;
+    canvas.view->zoomTo(1);
+    QImage target = viewportImage(1);
+    {
+        QPainter painter(&target);
+        canvas.view->paintFrame(painter, 1);
+    }
+    const std::string frame = "frame_" + std::to_string(bench::kPages / 2);
+    const int middle = bench::book().paragraphs / 2;
+    // 1,000 paragraphs copied from the book itself (its paragraphs repeated as needed).
+    canvas.editor->beginTextEdit(frame, model::TextPosition{middle, 0});
+    canvas.editor->selectAllText();
+    auto payload = core::copySelection(*canvas.editor);
+    if (!payload || payload->paragraphs.empty()) {
+        state.SkipWithError("nothing to copy");
+        return;
+    }
+    const std::vector<model::Paragraph> book = payload->paragraphs;
+    payload->paragraphs.clear();
+    while (payload->paragraphs.size() < 1000)
+        payload->paragraphs.push_back(book[payload->paragraphs.size() % book.size()]);
+    double total = 0;
+    for (auto _ : state) {
+        canvas.editor->setTextSelection(model::TextPosition{middle, 3});
+        const auto start = std::chrono::steady_clock::now();
+        core::pastePayload(*canvas.editor, *payload);
+        canvas.paintFrame(target, 1);
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count();
+        state.PauseTiming();
+        canvas.editor->undo();
+        canvas.paintFrame(target, 1);
+        state.ResumeTiming();
+    }
+    state.counters["ms"] = total / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_PasteToFrame)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 } // namespace

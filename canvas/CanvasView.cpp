@@ -3,14 +3,18 @@
 #include <cmath>
 #include <iostream>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
+#include "canvas/KeyInput.h"
 #include "canvas/Overlays.h"
 #include "canvas/ScenePainter.h"
+#include "canvas/TextSink.h"
 #include "core/EngineServices.h"
 #include "model/Structure.h"
 
@@ -57,7 +61,20 @@ CanvasView::CanvasView(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_InputMethodEnabled, false);
     images_.setListener([this] { update(); });
+    sink_ = new TextSink(this);
+    sink_->setHandlers({
+        .key = [this](QKeyEvent* event) { return sinkKey(event); },
+        .inputMethod = [this](QInputMethodEvent* event) { sinkInputMethod(event); },
+        .query = [this](Qt::InputMethodQuery query) { return sinkQuery(query); },
+    });
+    sink_->hide();
+    blink_.setInterval(kCaretBlinkMs);
+    connect(&blink_, &QTimer::timeout, this, [this] {
+        caretOn_ = !caretOn_;
+        update();
+    });
 }
 
 CanvasView::~CanvasView() {
@@ -126,6 +143,7 @@ void CanvasView::editorChanged() {
         viewport_.zoomTo(editor_->view().zoom);
         lastWrittenZoom_ = viewport_.zoom();
     }
+    editingChanged();
     update();
 }
 
@@ -316,6 +334,7 @@ void CanvasView::paintOverlays(QPainter& painter, double dpr) {
                              QPointF(x, top.y + first.height * viewport_.zoom()));
         }
     }
+    paintTextEditing(painter);
     painter.setTransform(QTransform());
     if (!editor_ || editor_->view().showRulers) paintRulers(painter);
 }
@@ -403,13 +422,22 @@ void CanvasView::wheelEvent(QWheelEvent* event) {
 void CanvasView::mousePressEvent(QMouseEvent* event) {
     const bool pan =
         event->button() == Qt::MiddleButton || (event->button() == Qt::LeftButton && spaceHeld_);
-    if (!pan) return QWidget::mousePressEvent(event);
-    panning_ = true;
-    panStart_ = event->position();
-    panScrollX_ = viewport_.scrollX();
-    panScrollY_ = viewport_.scrollY();
-    setCursor(Qt::ClosedHandCursor);
+    if (pan) {
+        panning_ = true;
+        panStart_ = event->position();
+        panScrollX_ = viewport_.scrollX();
+        panScrollY_ = viewport_.scrollY();
+        setCursor(Qt::ClosedHandCursor);
+        event->accept();
+        return;
+    }
+    if (event->button() != Qt::LeftButton || !editor_) return QWidget::mousePressEvent(event);
+    const int count =
+        presses_.press({event->position().x(), event->position().y()}, PressCounter::Clock::now());
     event->accept();
+    if (editor_->isEditingText() && textPress(event, count)) return;
+    if (!editor_->isEditingText()) setFocus(Qt::MouseFocusReason);
+    itemPress(event, count);
 }
 
 void CanvasView::mouseMoveEvent(QMouseEvent* event) {
@@ -417,19 +445,51 @@ void CanvasView::mouseMoveEvent(QMouseEvent* event) {
     if (panning_) {
         const QPointF travel = event->position() - panStart_;
         viewport_.scrollTo(panScrollX_ - travel.x(), panScrollY_ - travel.y());
+    } else if (textDrag_ && event->buttons().testFlag(Qt::LeftButton)) {
+        textDragTo(event->position());
     }
     update();
 }
 
 void CanvasView::mouseReleaseEvent(QMouseEvent* event) {
+    if (textDrag_) {
+        textDrag_.reset();
+        scrollCaretIntoView();
+    }
     if (!panning_) return QWidget::mouseReleaseEvent(event);
     panning_ = false;
     setCursor(spaceHeld_ ? Qt::OpenHandCursor : Qt::ArrowCursor);
     event->accept();
 }
 
+void CanvasView::mouseDoubleClickEvent(QMouseEvent* event) {
+    event->accept();
+}
+
 void CanvasView::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
+    if (editor_ && !editor_->isEditingText()) {
+        if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Cut)) {
+            copyOrCut(event->matches(QKeySequence::Cut));
+            event->accept();
+            return;
+        }
+        if (event->matches(QKeySequence::Paste)) {
+            paste(QGuiApplication::clipboard()->mimeData());
+            event->accept();
+            return;
+        }
+        // Enter on one selected text frame starts editing it.
+        const auto items = editor_->selectedItems();
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+            event->modifiers() == Qt::NoModifier && items.size() == 1 &&
+            items.front()->as<model::TextFrameData>() && !items.front()->locked) {
+            editor_->beginTextEdit(items.front()->id);
+            event->accept();
+            return;
+        }
+    }
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat() &&
+        event->modifiers() == Qt::NoModifier) {
         spaceHeld_ = true;
         setCursor(Qt::OpenHandCursor);
         event->accept();

@@ -5,22 +5,35 @@
 // guides, frame edges, rulers and the pointer marks are painted over it on every frame.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "canvas/CanvasViewport.h"
 #include "canvas/GlyphCache.h"
 #include "canvas/ImageCache.h"
 #include "canvas/PageRenderer.h"
+#include "canvas/TextEditing.h"
+#include "core/Clipboard.h"
 #include "core/Editor.h"
+#include "core/Platform.h"
 #include "text/HbFontRegistry.h"
 
 #include <QImage>
 #include <QPointF>
+#include <QTimer>
 #include <QWidget>
 
+class QMimeData;
+
 namespace pagora::canvas {
+
+class TextSink;
+
+// Period of the caret's blink.
+inline constexpr int kCaretBlinkMs = 530;
 
 class CanvasView : public QWidget {
     Q_OBJECT
@@ -46,6 +59,27 @@ public:
     // changed) and the overlays over it, at the device pixel ratio given.
     void paintFrame(QPainter& painter, double dpr);
 
+    // ---- Text editing and the clipboard ------------------------------------------------------
+
+    // The caret's rectangle in view px while text is edited and the caret lies on screen.
+    std::optional<QRectF> caretRect();
+    bool caretVisible() const { return caretOn_; }
+    // The widget that holds the focus while text is edited ("Text editing").
+    TextSink* textSink() const { return sink_; }
+    // Scrolls so the caret lies at least 30 px inside the view.
+    void scrollCaretIntoView();
+    // Copy, cut or paste through the system clipboard: "copy", "cut" or "paste". Returns false
+    // when there is nothing to do.
+    bool clipboardAction(const std::string& action);
+    // Where pasted and dropped files go (the window's file placing); may be empty.
+    void setPlaceFiles(std::function<void(std::vector<core::OpenedFile>)> place) {
+        placeFiles_ = std::move(place);
+    }
+    // Shows a warning to the user (pasted content that was left out); may be empty.
+    void setWarn(std::function<void(const std::string&)> warn) { warn_ = std::move(warn); }
+    // The platform's kind of keyboard: macOS or another.
+    void setMac(bool isMac) { isMac_ = isMac; }
+
     // How often the pages were painted into the content image, for checking that overlay-only
     // changes leave the pages alone.
     std::uint64_t contentRenders() const { return contentRenders_; }
@@ -61,6 +95,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    // Presses are counted from press events, which Qt also sends for the second press of a
+    // double click; the double-click event itself adds nothing.
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
@@ -89,6 +126,35 @@ private:
     const PagePlacement* activePlacement() const;
     void writeZoom();
 
+    // Text editing (CanvasTextEditing.cpp).
+    enum class Granularity { Char, Word, Para };
+    struct TextDrag {
+        model::TextPosition anchor;
+        std::string storyId;
+        Granularity granularity = Granularity::Char;
+    };
+    // The page point under a view point, on the placement it falls in (else the active one).
+    std::optional<std::pair<model::Point, const PagePlacement*>> pagePointAt(QPointF view);
+    std::vector<StoryContainer> visibleContainers(const std::string& storyId);
+    // The press handling of text editing; returns whether the press was used.
+    bool textPress(QMouseEvent* event, int count);
+    void textDragTo(QPointF view);
+    // Selects the topmost unlocked item under the point; a text frame pressed twice, or with the
+    // text tool, starts editing at the point.
+    void itemPress(QMouseEvent* event, int count);
+    bool beginEditingAt(const std::string& frameId, model::Point pagePoint, int pageIndex);
+    bool sinkKey(QKeyEvent* event);
+    void sinkInputMethod(QInputMethodEvent* event);
+    QVariant sinkQuery(Qt::InputMethodQuery query);
+    void typed(const QString& text);
+    void restartBlink();
+    void editingChanged();
+    void followCaret();
+    void placeSink();
+    void paintTextEditing(QPainter& painter);
+    void copyOrCut(bool cut);
+    void paste(const QMimeData* mime);
+
     std::shared_ptr<core::Editor> editor_;
     core::Editor::ListenerId listener_ = 0;
     std::shared_ptr<const text::HbFontRegistry> fonts_;
@@ -104,6 +170,19 @@ private:
     std::optional<ContentKey> contentKey_;
     std::uint64_t contentRenders_ = 0;
     double lastDpr_ = 1;
+
+    TextSink* sink_ = nullptr;
+    QTimer blink_;
+    bool caretOn_ = true;
+    Composition composition_;
+    PressCounter presses_;
+    std::optional<TextDrag> textDrag_;
+    std::optional<core::ClipboardPayload> lastPayload_;
+    std::function<void(std::vector<core::OpenedFile>)> placeFiles_;
+    std::function<void(const std::string&)> warn_;
+    bool isMac_ = false;
+    // The story and frame edited at the last editor change, to notice a change of either.
+    std::string editedStory_, editedFrame_;
 
     std::optional<QPointF> pointer_;
     bool spaceHeld_ = false;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "core/Commands.h"
 #include "core/DocumentSession.h"
 #include "core/Editor.h"
 #include "core/InstalledFonts.h"
@@ -69,6 +70,10 @@ struct AppContext {
     std::unique_ptr<InstalledFonts> installedFonts; // absent without a registry
     std::unique_ptr<LanguageWatcher> languageWatcher;
     std::unique_ptr<DocumentSession> session;
+    // What the application commands reach; the window adds the canvas's parts.
+    CommandHost commandHost;
+    // Every command, tool and exporter; absent before the editor exists.
+    std::unique_ptr<ExtensionRegistry> commands;
     std::function<bool()> systemPrefersDark;
     std::string systemLocale = "en-GB";
 

@@ -13,6 +13,39 @@ namespace pagora::core {
 
 namespace {
 
+// The registry with the built-in commands, reaching the context's dialogs, session, platform and
+// settings. Questions go to the "confirm" dialog, answered with the chosen button's label.
+void registerCommands(AppContext& c) {
+    CommandHost& host = c.commandHost;
+    host.ui = &c.ui;
+    host.notifier = &c.notifier;
+    host.session = c.session.get();
+    host.platform = c.platform.get();
+    host.settings = &c.settings;
+    host.fonts = c.fonts.get();
+    host.isMac = c.isMac;
+    host.confirm = [&c](const ConfirmRequest& request, ConfirmAnswer answer) {
+        model::Json buttons = model::Json::array();
+        for (const std::string& label : request.buttons)
+            buttons.push_back(label);
+        c.ui.showDialog("confirm",
+                        {{"title", request.title},
+                         {"body", request.body},
+                         {"detail", request.detail},
+                         {"buttons", std::move(buttons)}},
+                        [answer = std::move(answer)](const model::Json& result) {
+                            answer(result.is_string() ? std::optional(result.get<std::string>())
+                                                      : std::nullopt);
+                        });
+    };
+    host.darkTheme = [&c] { return c.currentTheme() == "dark"; };
+    host.hasImportReport = [&c] { return !c.ui.get().importReport.is_null(); };
+    host.openPalette = [&c] { c.ui.set([](UiState& s) { s.palette = true; }); };
+    c.commands = std::make_unique<ExtensionRegistry>(*c.editor);
+    registerCoreCommands(*c.commands);
+    registerAppCommands(*c.commands, host);
+}
+
 // Boot progress milestones: the font stage spans 0.15 … 0.85, so loading the twenty shipped
 // families dominates the bar the way it dominates the start-up time.
 constexpr double kProgressEngine = 0.05;
@@ -267,6 +300,7 @@ Bootstrapper::Bootstrapper(Scheduler& scheduler, KeyValueStore& store, Messages 
             .systemLocale = c.systemLocale,
             .imports = {},
         });
+        registerCommands(c);
         publishApp(&c);
     });
 

@@ -258,6 +258,11 @@ void Editor::clearPending() {
     pendingCharStyleId_.reset();
 }
 
+void Editor::selectChangeResult(const std::vector<std::string>& ids) {
+    select(ids);
+    if (history_.canUndo()) history_.setAfterState(selection_);
+}
+
 void Editor::select(const std::vector<std::string>& ids, SelectMode mode) {
     std::vector<std::string>& selected = selection_.itemIds;
     switch (mode) {

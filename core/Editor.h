@@ -179,6 +179,9 @@ public:
     // editing, clears pending formatting and seals the history.
     void select(const std::vector<std::string>& ids, SelectMode mode = SelectMode::Replace);
     void clearSelection();
+    // Selects the items a change just made (pasted or duplicated items, a new group) and records
+    // that selection as the change's after-state, so redo selects them again.
+    void selectChangeResult(const std::vector<std::string>& ids);
     // The selected items that exist, in selection order.
     std::vector<model::ItemPtr> selectedItems() const;
     // Any tool but "select" and "text" ends text editing.

@@ -1,5 +1,7 @@
 #include "output/ScenePdf.h"
 
+#include "model/Links.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -55,17 +57,7 @@ ScenePdfResult PdfDocumentBuilder::finish(const DocumentInfo& info, const std::s
 }
 
 bool isExportableLink(std::string_view url) {
-    // Leading blanks and control characters are ignored by browsers when they read a scheme, so
-    // they must not hide one here either.
-    std::size_t start = 0;
-    while (start < url.size() && static_cast<unsigned char>(url[start]) <= 0x20)
-        ++start;
-    const std::size_t colon = url.find(':', start);
-    if (colon == std::string_view::npos) return false;
-    std::string scheme;
-    for (char ch : url.substr(start, colon - start))
-        scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return scheme == "http" || scheme == "https" || scheme == "mailto";
+    return model::isAllowedLink(url);
 }
 
 ScenePdfResult writeScenePdf(const std::vector<PageScene>& scenes,

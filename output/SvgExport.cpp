@@ -1,5 +1,7 @@
 #include "output/SvgExport.h"
 
+#include "model/Base64.h"
+
 #include <cmath>
 #include <map>
 #include <utility>
@@ -40,33 +42,6 @@ std::string hexColor(const model::Color& color) {
 
 double alphaOf(const model::Color& color) {
     return color.a.value_or(1.0);
-}
-
-std::string base64(std::span<const std::uint8_t> bytes) {
-    static const char* table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const unsigned v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-        out += table[(v >> 18) & 63];
-        out += table[(v >> 12) & 63];
-        out += table[(v >> 6) & 63];
-        out += table[v & 63];
-    }
-    if (i + 1 == bytes.size()) {
-        const unsigned v = bytes[i] << 16;
-        out += table[(v >> 18) & 63];
-        out += table[(v >> 12) & 63];
-        out += "==";
-    } else if (i + 2 == bytes.size()) {
-        const unsigned v = (bytes[i] << 16) | (bytes[i + 1] << 8);
-        out += table[(v >> 18) & 63];
-        out += table[(v >> 12) & 63];
-        out += table[(v >> 6) & 63];
-        out += '=';
-    }
-    return out;
 }
 
 std::string pathData(const model::Path& path) {
@@ -253,13 +228,14 @@ private:
     std::string imageHref(const std::string& assetId, const std::string& mime,
                           std::span<const std::uint8_t> bytes) {
         if (!picture::isConvertibleMime(mime))
-            return "data:" + xmlEscape(mime) + ";base64," + base64(bytes);
+            return "data:" + xmlEscape(mime) + ";base64," + model::base64Encode(bytes);
         if (const auto it = convertedImages_.find(assetId); it != convertedImages_.end())
             return it->second;
         std::string href;
         const picture::DecodedPicture decoded = picture::decodeToRgba(bytes);
         if (decoded.image)
-            href = "data:image/png;base64," + base64(picture::encodePng(*decoded.image));
+            href =
+                "data:image/png;base64," + model::base64Encode(picture::encodePng(*decoded.image));
         convertedImages_.emplace(assetId, href);
         return href;
     }

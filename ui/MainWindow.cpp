@@ -1,6 +1,7 @@
 #include "ui/MainWindow.h"
 
 #include "canvas/CanvasView.h"
+#include "canvas/KeyInput.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -13,7 +14,6 @@
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
@@ -174,11 +174,6 @@ MainWindow::MainWindow(core::AppContext& context, QWidget* parent)
 
     statusBar()->setSizeGripEnabled(false);
 
-    // Ctrl+Shift+E (Cmd+Shift+E on macOS, where Qt maps Ctrl to Command).
-    auto* exportShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), this);
-    exportShortcut->setObjectName(QStringLiteral("file.exportPdf"));
-    connect(exportShortcut, &QShortcut::activated, this, &MainWindow::exportPdf);
-
     unsubscribe_.push_back(ctx_.ui.subscribe([this](const core::UiState& s) { showUiState(s); }));
     unsubscribe_.push_back(ctx_.appearance.subscribe(
         [this](const core::Appearance& appearance) { applyAppearance(appearance); }));
@@ -194,7 +189,29 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::bootFinished() {
-    if (ctx_.editor && ctx_.canvas) canvasView_->setEditor(ctx_.editor, ctx_.fonts);
+    if (ctx_.editor && ctx_.canvas) {
+        canvasView_->setEditor(ctx_.editor, ctx_.fonts);
+        canvasView_->setMac(ctx_.isMac);
+        canvasView_->setWarn([this](const std::string& text) {
+            ctx_.notifier.notify(text, core::ToastKind::Warning);
+        });
+        canvasView_->setPlaceFiles(
+            [this](std::vector<core::OpenedFile> files) { placeFiles(files); });
+        core::CommandHost& host = ctx_.commandHost;
+        host.fit = [this](core::FitTarget target) {
+            if (pages_->currentWidget() != canvasView_) return false;
+            canvasView_->fit(target == core::FitTarget::Page ? canvas::FitMode::Page
+                                                             : canvas::FitMode::Width);
+            return true;
+        };
+        host.viewportSize = [this]() -> std::optional<core::ViewportSize> {
+            return core::ViewportSize{double(canvasView_->width()), double(canvasView_->height())};
+        };
+        host.systemClipboard = [this](const std::string& action) {
+            return canvasView_->clipboardAction(action);
+        };
+        host.placeFiles = [this](std::vector<core::OpenedFile> files) { placeFiles(files); };
+    }
     showUiState(ctx_.ui.get());
     if (!ctx_.editor) return;
     editorListener_ = ctx_.editor->subscribe([this] { refreshTitle(); });
@@ -296,7 +313,62 @@ void MainWindow::showToasts(const std::vector<core::Toast>& toasts) {
     }
 }
 
+void MainWindow::placeFiles(const std::vector<core::OpenedFile>& files) {
+    // Files go to the importer registered for their name; pictures are placed once the picture
+    // importers exist.
+    for (const core::OpenedFile& file : files) {
+        const core::Importer* importer =
+            ctx_.commands ? ctx_.commands->importerFor(file.name) : nullptr;
+        if (!importer || !importer->import) {
+            ctx_.notifier.notify("No importer for “" + file.name + "”.", core::ToastKind::Warning);
+            continue;
+        }
+        try {
+            const core::ContentImportResult result =
+                importer->import(*ctx_.editor, file.bytes, file.name, std::nullopt);
+            if (!result.warnings.empty()) {
+                std::string text = file.name + ": ";
+                for (std::size_t i = 0; i < result.warnings.size(); ++i)
+                    text += (i ? " · " : "") + result.warnings[i];
+                ctx_.notifier.notify(text, core::ToastKind::Warning);
+            }
+        } catch (const std::exception& error) {
+            ctx_.notifier.notify("Could not import “" + file.name + "”: " + error.what(),
+                                 core::ToastKind::Error);
+        }
+    }
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    // Keys no widget used run the command they stand for: first as the keyboard layout names
+    // them, then by the physical key. Cut, copy and paste stay with the focused widget.
+    if (!ctx_.commands || ctx_.ui.get().boot || dialogShowing_)
+        return QMainWindow::keyPressEvent(event);
+    const core::KeyEvent key = canvas::toKeyEvent(*event);
+    core::KeyEvent layoutOnly = key;
+    layoutOnly.code.clear();
+    const core::MatchOptions options{.skipDisabled = true};
+    const core::Command* command = ctx_.commands->commandForKey(layoutOnly, ctx_.isMac, options);
+    if (!command) command = ctx_.commands->commandForKey(key, ctx_.isMac, options);
+    if (!command || command->id == "edit.cut" || command->id == "edit.copy" ||
+        command->id == "edit.paste")
+        return QMainWindow::keyPressEvent(event);
+    event->accept();
+    ctx_.commands->execute(command->id);
+}
+
 void MainWindow::showDialog(const core::DialogState& dialog) {
+    if (dialog.id == "exportPdf") {
+        // Until the export dialog exists, the export runs with its defaults.
+        dialogShowing_ = false;
+        ctx_.ui.closeDialog(nullptr);
+        exportPdf();
+        return;
+    }
+    if (dialog.id == "confirm") {
+        showConfirm(dialog.props);
+        return;
+    }
     if (dialog.id != core::kConfirmUnsavedDialog) {
         // Dialogs of other parts are not built yet; answer so the caller does not wait forever.
         dialogShowing_ = false;
@@ -325,6 +397,32 @@ void MainWindow::showDialog(const core::DialogState& dialog) {
     for (const auto& [button, id] : answers) {
         if (box.clickedButton() == button) answer = id;
     }
+    dialogShowing_ = false;
+    ctx_.ui.closeDialog(answer);
+}
+
+void MainWindow::showConfirm(const model::Json& props) {
+    QMessageBox box(this);
+    box.setIcon(QMessageBox::Question);
+    box.setWindowTitle(q(props.value("title", "")));
+    box.setText(q(props.value("body", "")));
+    box.setInformativeText(q(props.value("detail", "")));
+    std::vector<std::pair<QAbstractButton*, std::string>> answers;
+    const model::Json buttons = props.value("buttons", model::Json::array());
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        const std::string label = buttons[i].is_string() ? buttons[i].get<std::string>() : "";
+        const bool last = i + 1 == buttons.size();
+        QAbstractButton* button =
+            box.addButton(q(label), last ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+        answers.emplace_back(button, label);
+        if (i == 0) box.setDefaultButton(static_cast<QPushButton*>(button));
+        if (last) box.setEscapeButton(button);
+    }
+    box.exec();
+    model::Json answer = nullptr;
+    for (std::size_t i = 0; i < answers.size(); ++i)
+        if (box.clickedButton() == answers[i].first && i + 1 < answers.size())
+            answer = answers[i].second;
     dialogShowing_ = false;
     ctx_.ui.closeDialog(answer);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The main window: the start-up splash with boot progress, then the workspace with the canvas
 // (a placeholder when the canvas subsystem is missing), the notifications and the unsaved-changes
-// confirmation. Its title follows the publication's display name and modified state; Ctrl+Shift+E
-// exports the publication as a PDF.
+// confirmation. Its title follows the publication's display name and modified state; keys that no
+// widget uses run the command registered for them.
 
 #include <functional>
 #include <memory>
@@ -69,8 +69,12 @@ public:
     // and the export's warnings. Does nothing before the boot finished or while a dialog is up.
     void exportPdf();
 
+    // Places files like dropped ones: through the importer registered for each name.
+    void placeFiles(const std::vector<core::OpenedFile>& files);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     // Follows the desktop's light or dark appearance while the theme setting is "system": the
     // application object hears of the desktop's palette changes.
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -79,6 +83,8 @@ private:
     void showUiState(const core::UiState& state);
     void showToasts(const std::vector<core::Toast>& toasts);
     void showDialog(const core::DialogState& dialog);
+    // A question with the buttons given; answers with the chosen label (the last one cancels).
+    void showConfirm(const model::Json& props);
     void applyAppearance(const core::Appearance& appearance);
 
     core::AppContext& ctx_;

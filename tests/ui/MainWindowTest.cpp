@@ -11,12 +11,17 @@
 #include "../core/TestPlatform.h"
 #include "../text/SyntheticFont.h"
 #include "core/Bootstrap.h"
+#include "core/EngineServices.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPalette>
 #include <QProgressBar>
 #include <QStackedWidget>
+#include <QTest>
+
+#include <cstdio>
+#include <fstream>
 
 using namespace pagora;
 using namespace pagora::core;
@@ -42,7 +47,12 @@ protected:
     explicit MainWindowTest(std::string kind = "desktop", bool canvas = false) {
         platform->platformKind = kind;
         BootOptions options;
-        if (canvas) options.subsystems["canvas"] = [] { return std::make_shared<Subsystem>(); };
+        if (canvas) {
+            options.subsystems["canvas"] = [] { return std::make_shared<Subsystem>(); };
+            options.engine = [](text::HbFontRegistry& registry) {
+                return std::make_shared<EngineServices>(registry);
+            };
+        }
         options.desktopPlatform = [this] { return platform; };
         options.systemPrefersDark = [this] { return systemDark; };
         options.fontFiles = {"Noto Sans.ttf"};
@@ -153,6 +163,49 @@ TEST_F(CanvasWindowTest, ShowsTheNewPublicationFittedInTheCanvas) {
     fitted.fit(canvas::FitMode::Page);
     EXPECT_DOUBLE_EQ(canvas->viewport().zoom(), fitted.zoom());
     EXPECT_DOUBLE_EQ(boot->context().editor->view().zoom, fitted.zoom());
+}
+
+TEST_F(CanvasWindowTest, VTypesWhileEditingAndPicksTheSelectToolOtherwise) {
+    window->show();
+    finishBoot();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    AppContext& ctx = boot->context();
+    auto* canvas = window->findChild<canvas::CanvasView*>();
+    canvas->setFocus();
+    ctx.editor->setTool("rect");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V);
+    EXPECT_EQ(ctx.editor->tool(), "select");
+
+    ASSERT_TRUE(ctx.commands->execute("insert.textBoxAtCenter"));
+    ASSERT_TRUE(ctx.editor->isEditingText());
+    ctx.editor->setTool("text");
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget()->accessibleName(), "Text editing");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V);
+    EXPECT_EQ(model::storyText(*ctx.editor->story()), u"v");
+    EXPECT_EQ(ctx.editor->tool(), "text");
+    // Ctrl+Shift+Y still toggles special characters while editing.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y,
+                    Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(ctx.editor->view().showSpecialChars);
+}
+
+TEST_F(CanvasWindowTest, CtrlShiftEExportsThroughTheRegistry) {
+    window->show();
+    finishBoot();
+    const std::string path = ::testing::TempDir() + "window-export.pdf";
+    std::remove(path.c_str());
+    platform->nextSavePath = path;
+    QTest::keyClick(window.get(), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    clock.runAll();
+    QApplication::processEvents();
+    ASSERT_EQ(platform->saveDialogs.size(), 1u);
+    EXPECT_EQ(platform->saveDialogs[0], "Untitled publication.pdf");
+    std::ifstream in(path, std::ios::binary);
+    std::string head(5, '\0');
+    in.read(head.data(), 5);
+    EXPECT_EQ(head, "%PDF-");
 }
 
 TEST_F(FallbackWindowTest, FallbackPlatformTitleUsesTheBullet) {
