@@ -50,80 +50,93 @@ model::Rect activeMarginBox(const core::Editor& editor) {
     return {m.left, m.top, width, height};
 }
 
-import::ContentImportResult placeImage(core::Editor& editor, std::span<const std::uint8_t> bytes,
-                                       const std::string& fileName,
-                                       std::optional<model::Point> dropPoint){
+core::ContentImportResult placeImage(core::Editor& editor, std::span<const std::uint8_t> bytes,
+                                     const std::string& fileName,
+                                     std::optional<model::Point> dropPoint) {
     // 1. Sniff; an unknown file inserts nothing.
     // 2. Make it embeddable. A picture that cannot be decoded is not inserted: an empty-looking
     //    frame would hide that the file is unusable.
     // 3. Natural size from the resolution, scaled down to the margin box, centred on the drop
     //    point or the page.
     // 4. One step adds the asset and the frame, fills the frame with the picture and selects it.
-    import::ContentImportResult result;
-const std::string name = baseName(fileName);
-const auto info = sniffImage(bytes);
-if (!info) {
-    result.warnings.push_back(name + ": not a supported image (PNG, JPEG, GIF, WebP, BMP).");
-    return result;
-}
-Embeddable embeddable = toEmbeddable(bytes, info->mime, info->dpi);
-if (embeddable.warning) {
-    result.warnings.push_back(name + ": " + *embeddable.warning);
-    return result;
-}
-if (const auto problem = embeddedProblem(embeddable.bytes, embeddable.mime)) {
-    result.warnings.push_back(name + ": " + *problem);
-    return result;
-}
-if (info->orientation)
-    result.warnings.push_back(name + ": EXIF orientation " + std::to_string(*info->orientation) +
-                              " is not applied by every output.");
+    core::ContentImportResult result;
+    const std::string name = baseName(fileName);
+    const auto info = sniffImage(bytes);
+    if (!info) {
+        result.warnings.push_back(name + ": not a supported image (PNG, JPEG, GIF, WebP, BMP).");
+        return result;
+    }
+    Embeddable embeddable = toEmbeddable(bytes, info->mime, info->dpi);
+    if (embeddable.warning) {
+        result.warnings.push_back(name + ": " + *embeddable.warning);
+        return result;
+    }
+    if (const auto problem = embeddedProblem(embeddable.bytes, embeddable.mime)) {
+        result.warnings.push_back(name + ": " + *problem);
+        return result;
+    }
+    if (info->orientation)
+        result.warnings.push_back(name + ": EXIF orientation " +
+                                  std::to_string(*info->orientation) +
+                                  " is not applied by every output.");
 
-model::Asset asset;
-asset.id = model::makeId("asset");
-asset.kind = model::AssetKind::Image;
-asset.mime = embeddable.mime;
-asset.name = name;
-asset.pixelWidth = info->pixelWidth;
-asset.pixelHeight = info->pixelHeight;
-asset.byteLength = static_cast<double>(embeddable.bytes.size());
+    model::Asset asset;
+    asset.id = model::makeId("asset");
+    asset.kind = model::AssetKind::Image;
+    asset.mime = embeddable.mime;
+    asset.name = name;
+    asset.pixelWidth = info->pixelWidth;
+    asset.pixelHeight = info->pixelHeight;
+    asset.byteLength = static_cast<double>(embeddable.bytes.size());
 
-const double dpi = info->dpi && *info->dpi >= 10 && *info->dpi <= 10000 ? *info->dpi : kDefaultDpi;
-const double naturalWidth = info->pixelWidth * 72 / dpi;
-const double naturalHeight = info->pixelHeight * 72 / dpi;
-const model::Rect box = activeMarginBox(editor);
-const double scale = std::min({1.0, box.width / naturalWidth, box.height / naturalHeight});
-const double width = naturalWidth * scale, height = naturalHeight * scale;
-const model::Publication& doc = *editor.publication();
-const model::Point centre =
-    dropPoint.value_or(model::Point{doc.setup.width / 2, doc.setup.height / 2});
-const model::Item frame =
-    model::newImageFrame({centre.x - width / 2, centre.y - height / 2, width, height}, asset.id);
+    const double dpi =
+        info->dpi && *info->dpi >= 10 && *info->dpi <= 10000 ? *info->dpi : kDefaultDpi;
+    const double naturalWidth = info->pixelWidth * 72 / dpi;
+    const double naturalHeight = info->pixelHeight * 72 / dpi;
+    const model::Rect box = activeMarginBox(editor);
+    const double scale = std::min({1.0, box.width / naturalWidth, box.height / naturalHeight});
+    const double width = naturalWidth * scale, height = naturalHeight * scale;
+    const model::Publication& doc = *editor.publication();
+    const model::Point centre =
+        dropPoint.value_or(model::Point{doc.setup.width / 2, doc.setup.height / 2});
+    const model::Item frame = model::newImageFrame(
+        {centre.x - width / 2, centre.y - height / 2, width, height}, asset.id);
 
-const std::string containerId = editor.activeContainerId();
-editor.mutableAssets()[asset.id] = std::make_shared<const core::Bytes>(std::move(embeddable.bytes));
-core::ApplyOptions options;
-options.selectionAfter = core::Selection{{frame.id}, std::nullopt};
-bool applied = false;
-try {
-    applied = editor.apply(
-        "Insert picture",
-        [&](model::Publication& working) {
-            model::addAsset(working, asset);
-            model::insertItem(working, containerId, frame);
-            model::setImageFit(working, frame.id, model::ImageFit::Fill);
-        },
-        options);
-} catch (const model::ItemOperationError&) {
-    applied = false;
-}
-if (!applied) {
-    editor.mutableAssets().erase(asset.id);
-    result.warnings.push_back(name + ": the picture could not be inserted.");
+    const std::string containerId = editor.activeContainerId();
+    editor.mutableAssets()[asset.id] =
+        std::make_shared<const core::Bytes>(std::move(embeddable.bytes));
+    core::ApplyOptions options;
+    options.selectionAfter = core::Selection{{frame.id}, std::nullopt};
+    bool applied = false;
+    try {
+        applied = editor.apply(
+            "Insert picture",
+            [&](model::Publication& working) {
+                model::addAsset(working, asset);
+                model::insertItem(working, containerId, frame);
+                model::setImageFit(working, frame.id, model::ImageFit::Fill);
+            },
+            options);
+    } catch (const model::ItemOperationError&) {
+        applied = false;
+    }
+    if (!applied) {
+        editor.mutableAssets().erase(asset.id);
+        result.warnings.push_back(name + ": the picture could not be inserted.");
+        return result;
+    }
+    result.itemId = frame.id;
     return result;
-}
-result.itemId = frame.id;
-return result;
 } // namespace pagora::picture
+
+core::Importer imageImporter() {
+    return core::Importer{
+        "import.image",
+        "Picture",
+        {"png", "jpg", "jpeg", "jpe", "jfif", "gif", "webp", "bmp", "dib", "tif", "tiff"},
+        {"image/png", "image/jpeg", "image/gif", "image/webp", "image/bmp", "image/x-ms-bmp",
+         "image/tiff"},
+        placeImage};
+}
 
 } // namespace pagora::picture

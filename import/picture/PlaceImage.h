@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/Editor.h"
-#include "import/ContentImportResult.h"
+#include "core/ExtensionRegistry.h"
 #include "model/Geometry.h"
 
 namespace pagora::picture {
@@ -22,8 +22,12 @@ model::Rect activeMarginBox(const core::Editor& editor);
 // margin box, centred on the drop point or the page centre, with the picture filling it. A file
 // that is not a picture, or whose picture cannot be decoded, inserts nothing: the warnings say
 // why.
-import::ContentImportResult placeImage(core::Editor& editor, std::span<const std::uint8_t> bytes,
-                                       const std::string& fileName,
-                                       std::optional<model::Point> dropPoint);
+core::ContentImportResult placeImage(core::Editor& editor, std::span<const std::uint8_t> bytes,
+                                     const std::string& fileName,
+                                     std::optional<model::Point> dropPoint);
+
+// The picture importer ("import.image", "Picture"): picture file extensions and MIME types, with
+// placeImage as its import.
+core::Importer imageImporter();
 
 } // namespace pagora::picture

@@ -2,6 +2,7 @@
 // centring, the asset, the undo step, and the files that are not inserted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "PictureTestSupport.h"
@@ -30,7 +31,7 @@ std::vector<std::uint8_t> pngOfSize(int width, int height, std::optional<double>
     return encodePng(image, dpi);
 }
 
-model::ItemPtr placedItem(const core::Editor& editor, const import::ContentImportResult& r) {
+model::ItemPtr placedItem(const core::Editor& editor, const core::ContentImportResult& r) {
     return r.itemId ? model::itemById(*editor.publication(), *r.itemId) : nullptr;
 }
 
@@ -133,6 +134,22 @@ TEST(PlaceImage, InsertsNothingForFilesItCannotUse) {
         EXPECT_EQ(editor.publication(), before);
         EXPECT_TRUE(editor.assets().empty());
     }
+}
+
+// The importer offers the picture extensions and types and places through placeImage.
+TEST(PlaceImage, ImporterPlacesPictureFiles) {
+    const core::Importer importer = imageImporter();
+    EXPECT_EQ(importer.id, "import.image");
+    for (const char* extension : {"png", "jpg", "gif", "bmp", "dib", "tif", "tiff", "webp"})
+        EXPECT_NE(std::find(importer.extensions.begin(), importer.extensions.end(), extension),
+                  importer.extensions.end())
+            << extension;
+    core::Editor editor = letterEditor();
+    const auto result =
+        importer.import(editor, corpus("tiff/hopper.tif"), "hopper.tif", model::Point{100, 100});
+    const model::ItemPtr item = placedItem(editor, result);
+    ASSERT_TRUE(item);
+    EXPECT_DOUBLE_EQ(item->x + item->width / 2, 100);
 }
 
 } // namespace
