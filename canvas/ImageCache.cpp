@@ -2,6 +2,9 @@
 
 #include <iostream>
 
+#include "import/picture/ImageSniff.h"
+#include "import/picture/PictureDecode.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QCoreApplication>
@@ -20,8 +23,22 @@ constexpr int kAllocationLimitMegabytes = 512;
 } // namespace
 
 QImage decodePicture(std::span<const std::uint8_t> bytes, std::string& error) {
-    // 1. Read the header and refuse a picture over the pixel budget before decoding it.
-    // 2. Decode, and convert to the format the raster painter draws fastest.
+    // 1. GIF, BMP, TIFF and WebP go through the program's own bounded decoders, the same ones
+    //    PDF export uses, so the screen shows what the PDF will.
+    // 2. Otherwise read the header and refuse a picture over the pixel budget before decoding.
+    // 3. Decode, and convert to the format the raster painter draws fastest.
+    const auto info = picture::sniffImage(bytes);
+    if (info && picture::isConvertibleMime(info->mime)) {
+        picture::DecodedPicture decoded = picture::decodeToRgba(bytes);
+        if (!decoded.image) {
+            error = "Picture cannot be decoded (" + decoded.error + ")";
+            return {};
+        }
+        const picture::RgbaImage& rgba = *decoded.image;
+        const QImage view(rgba.data.data(), rgba.width, rgba.height, rgba.width * 4,
+                          QImage::Format_RGBA8888);
+        return view.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
     QImageReader::setAllocationLimit(kAllocationLimitMegabytes);
     const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
                                                     static_cast<qsizetype>(bytes.size()));

@@ -21,8 +21,9 @@ namespace pagora::canvas {
 // (the PDF decoder's limit).
 inline constexpr std::uint64_t kMaxPicturePixels = 100'000'000;
 
-// Decodes PNG or JPEG bytes into a premultiplied ARGB image. On failure the image is null and
-// `error` says why, for the user ("Picture too large (…)", "Picture cannot be decoded (…)").
+// Decodes PNG, JPEG, GIF, BMP, TIFF or WebP bytes into a premultiplied ARGB image. On failure the
+// image is null and `error` says why, for the user ("Picture too large (…)", "Picture cannot be
+// decoded (…)").
 QImage decodePicture(std::span<const std::uint8_t> bytes, std::string& error);
 
 enum class DecodeMode { Background, Immediate };

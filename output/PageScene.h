@@ -93,7 +93,7 @@ struct GlyphsNode {
 // A picture stretched over its content rectangle.
 struct ImageNode {
     std::string assetId;
-    std::string mime; // "image/png" or "image/jpeg"
+    std::string mime; // PNG, JPEG, or a kind decoded to pixels for output (GIF, BMP, TIFF, WebP)
     double x = 0, y = 0, width = 0, height = 0;
     bool operator==(const ImageNode&) const = default;
 };

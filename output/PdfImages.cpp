@@ -1,5 +1,9 @@
 #include "output/PdfImages.h"
 
+#include <algorithm>
+#include <new>
+
+#include "import/picture/PictureDecode.h"
 #include "output/ImageDecode.h"
 
 namespace pagora::output {
@@ -16,6 +20,8 @@ std::optional<ImageEntry> ImageEmbedder::get(const std::string& assetId,
             entry = embed(bytes);
         } catch (const ImageError& e) {
             warnings_.push_back("Image " + assetId + ": " + e.what());
+        } catch (const std::bad_alloc&) {
+            warnings_.push_back("Image " + assetId + ": the picture is too large to decode here");
         }
         if (entry) byContent_.emplace(key, *entry);
     }
@@ -59,7 +65,39 @@ std::optional<ImageEntry> ImageEmbedder::embed(std::span<const std::uint8_t> byt
         if (mask) dict.set("SMask", *mask);
         return ImageEntry{writer_.addStream(std::move(dict), png.pixels), png.width, png.height};
     }
-    return std::nullopt;
+    return embedDecoded(bytes);
+}
+
+std::optional<ImageEntry> ImageEmbedder::embedDecoded(std::span<const std::uint8_t> bytes) {
+    // GIF, BMP, TIFF and WebP pictures are decoded to pixels and written like a decoded PNG:
+    // RGB samples, and a soft mask when any pixel is not opaque.
+    const picture::DecodedPicture decoded = picture::decodeToRgba(bytes);
+    if (!decoded.image) throw ImageError(decoded.error);
+    const picture::RgbaImage& image = *decoded.image;
+    const std::size_t pixels =
+        static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+    std::vector<std::uint8_t> rgb(pixels * 3), alpha(pixels);
+    bool opaque = true;
+    for (std::size_t i = 0; i < pixels; ++i) {
+        std::copy_n(image.data.begin() + static_cast<std::ptrdiff_t>(i * 4), 3,
+                    rgb.begin() + static_cast<std::ptrdiff_t>(i * 3));
+        alpha[i] = image.data[i * 4 + 3];
+        opaque = opaque && alpha[i] == 255;
+    }
+    std::optional<PdfRef> mask;
+    if (!opaque)
+        mask = writer_.addStream(PdfDict{{"Type", name("XObject")},
+                                         {"Subtype", name("Image")},
+                                         {"Width", image.width},
+                                         {"Height", image.height},
+                                         {"ColorSpace", name("DeviceGray")},
+                                         {"BitsPerComponent", 8}},
+                                 alpha);
+    PdfDict dict{
+        {"Type", name("XObject")}, {"Subtype", name("Image")},        {"Width", image.width},
+        {"Height", image.height},  {"ColorSpace", name("DeviceRGB")}, {"BitsPerComponent", 8}};
+    if (mask) dict.set("SMask", *mask);
+    return ImageEntry{writer_.addStream(std::move(dict), rgb), image.width, image.height};
 }
 
 } // namespace pagora::output

@@ -1,7 +1,7 @@
 #pragma once
-// Picture embedding for PDF: JPEG data is passed through with DCTDecode, PNG pictures are
-// decoded to 8-bit samples and Flate-compressed with their alpha as a soft mask. Identical
-// pictures share one image object.
+// Picture embedding for PDF: JPEG data is passed through with DCTDecode; PNG, GIF, BMP, TIFF and
+// WebP pictures are decoded to 8-bit samples and Flate-compressed with their alpha as a soft
+// mask. Identical pictures share one image object.
 
 #include <cstdint>
 #include <map>
@@ -23,14 +23,15 @@ struct ImageEntry {
 class ImageEmbedder {
 public:
     explicit ImageEmbedder(PdfWriter& writer) : writer_(writer) {}
-    // The image object for an asset's bytes, written on first use; none for a type other than
-    // PNG or JPEG or for a picture that does not decode (with the warning "Image {assetId}:
-    // {message}"). The answer is cached per asset id.
+    // The image object for an asset's bytes, written on first use; none for a picture that does
+    // not decode or is of another kind (with the warning "Image {assetId}: {message}"). The
+    // answer is cached per asset id.
     std::optional<ImageEntry> get(const std::string& assetId, std::span<const std::uint8_t> bytes);
     const std::vector<std::string>& warnings() const { return warnings_; }
 
 private:
     std::optional<ImageEntry> embed(std::span<const std::uint8_t> bytes);
+    std::optional<ImageEntry> embedDecoded(std::span<const std::uint8_t> bytes);
 
     PdfWriter& writer_;
     std::map<std::string, std::optional<ImageEntry>> byAsset_;

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "import/picture/ImageSniff.h"
 #include "model/ColorResolution.h"
 #include "model/ItemGeometry.h"
 #include "model/ShapeGeometry.h"
@@ -155,7 +156,8 @@ struct Builder {
             return PlaceholderReason::Missing;
         mime = (*asset)->mime;
         if (mime == "image/svg+xml") return PlaceholderReason::Svg;
-        if (mime != "image/png" && mime != "image/jpeg") return PlaceholderReason::Unsupported;
+        if (mime != "image/png" && mime != "image/jpeg" && !picture::isConvertibleMime(mime))
+            return PlaceholderReason::Unsupported;
         if (!options.assets || !*options.assets || !(*options.assets)(*image.assetId))
             return PlaceholderReason::Missing;
         return std::nullopt;

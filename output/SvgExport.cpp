@@ -6,6 +6,9 @@
 #include <map>
 #include <utility>
 
+#include "import/picture/ImageSniff.h"
+#include "import/picture/PictureDecode.h"
+#include "import/picture/PngEncode.h"
 #include "model/Units.h"
 #include "output/PdfFonts.h"
 #include "output/SceneBuilder.h"
@@ -99,10 +102,11 @@ private:
         } else if (const auto* image = std::get_if<ImageNode>(&node.node)) {
             const auto bytes = assets_ ? assets_(image->assetId) : std::nullopt;
             if (!bytes) return;
+            const std::string href = imageHref(image->assetId, image->mime, *bytes);
+            if (href.empty()) return;
             out += "<image x=\"" + n(image->x) + "\" y=\"" + n(image->y) + "\" width=\"" +
                    n(image->width) + "\" height=\"" + n(image->height) +
-                   "\" preserveAspectRatio=\"none\" xlink:href=\"data:" + xmlEscape(image->mime) +
-                   ";base64," + model::base64Encode(*bytes) + "\"/>";
+                   "\" preserveAspectRatio=\"none\" xlink:href=\"" + href + "\"/>";
         } else if (const auto* link = std::get_if<LinkNode>(&node.node)) {
             if (!isExportableLink(link->url)) return;
             out += "<a xlink:href=\"" + xmlEscape(link->url) + "\"><rect x=\"" + n(link->x) +
@@ -219,6 +223,23 @@ private:
         out += ">" + uses + "</g>";
     }
 
+    // The picture as a data URI: PNG and JPEG as they are, the other kinds converted to PNG
+    // (once per asset), since SVG viewers read only those. Empty when it cannot be decoded.
+    std::string imageHref(const std::string& assetId, const std::string& mime,
+                          std::span<const std::uint8_t> bytes) {
+        if (!picture::isConvertibleMime(mime))
+            return "data:" + xmlEscape(mime) + ";base64," + model::base64Encode(bytes);
+        if (const auto it = convertedImages_.find(assetId); it != convertedImages_.end())
+            return it->second;
+        std::string href;
+        const picture::DecodedPicture decoded = picture::decodeToRgba(bytes);
+        if (decoded.image)
+            href =
+                "data:image/png;base64," + model::base64Encode(picture::encodePng(*decoded.image));
+        convertedImages_.emplace(assetId, href);
+        return href;
+    }
+
     const text::HbFontRegistry& registry_;
     const AssetLookup& assets_;
     const SvgOptions& options_;
@@ -226,6 +247,7 @@ private:
     int ids_ = 0;
     int glyphCount_ = 0;
     std::map<std::pair<std::string, std::uint32_t>, std::string> glyphIds_;
+    std::map<std::string, std::string> convertedImages_;
 };
 
 // The code point of the UTF-8 sequence at `i` (advancing `i`), or −1 for a malformed one.

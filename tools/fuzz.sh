@@ -29,7 +29,8 @@ targets=(
   "font_sniff_fuzz 8192"
   "sfnt_reader_fuzz 8192"
   "hyphenation_patterns_fuzz 2048"
-  "image_decode_fuzz 8192 png:*.png jpeg:*.jpg"
+  "image_decode_fuzz 8192 png:*.png jpeg:*.jpg gif:*.gif bmp:*.bmp tiff:*.tif tiff:*.tiff"
+  "picture_store_fuzz 16384"
 )
 
 usage() {

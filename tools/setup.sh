@@ -13,7 +13,7 @@ packages=(
   # libzip's CMake package refers to these three tools and fails without them
   libzip-dev zipcmp zipmerge ziptool
   # picture decoding
-  libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev
+  libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev libwebp-dev
   # interface
   qt6-base-dev qt6-svg-dev
   # tests and benchmarks

@@ -5,10 +5,12 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cstring>
 
 #include "CanvasTestSupport.h"
 #include "PdfTestSupport.h"
 #include "canvas/PageRenderer.h"
+#include "import/picture/PictureDecode.h"
 #include "model/NewPublication.h"
 #include "model/NewRecords.h"
 #include "text/TypesetEngine.h"
@@ -168,6 +170,33 @@ TEST_F(PageRendererTest, PicturesThatCannotBeShownFailWithAReason) {
     EXPECT_NE(cache.picture("asset_good", other), nullptr);
     cache.prune({"asset_good"});
     EXPECT_FALSE(cache.failure("asset_huge"));
+}
+
+// The screen decodes GIF, BMP and TIFF through the same decoders as PDF export (files of the
+// shared corpora: python-pillow/Pillow's Tests/images), and names the reason for a refused TIFF.
+TEST_F(PageRendererTest, ScreenDecodesEveryPictureKindLikeTheOutputs) {
+    ImageCache cache(DecodeMode::Immediate);
+    for (const char* file : {"gif/hopper.gif", "bmp/bmpsuite/g/rgb24.bmp", "tiff/hopper_lzw.tif"}) {
+        SCOPED_TRACE(file);
+        const auto bytes = output::testing::readFile(std::string(PAGORA_CORPORA_DIR) + "/" + file);
+        const auto expected = picture::decodeToRgba(bytes);
+        ASSERT_TRUE(expected.image);
+        const QImage* shown = cache.picture(file, bytes);
+        ASSERT_NE(shown, nullptr);
+        const QImage rgba = shown->convertToFormat(QImage::Format_RGBA8888);
+        ASSERT_EQ(rgba.size(), QSize(expected.image->width, expected.image->height));
+        int differing = 0;
+        for (int y = 0; y < rgba.height(); ++y)
+            differing += std::memcmp(rgba.constScanLine(y),
+                                     expected.image->data.data() + y * rgba.width() * 4,
+                                     static_cast<std::size_t>(rgba.width()) * 4) != 0;
+        EXPECT_EQ(differing, 0);
+    }
+    const auto jpegTiff =
+        output::testing::readFile(std::string(PAGORA_CORPORA_DIR) + "/tiff/hopper_jpg.tif");
+    EXPECT_EQ(cache.picture("asset_tiff", jpegTiff), nullptr);
+    EXPECT_EQ(cache.failure("asset_tiff"),
+              "Picture cannot be decoded (JPEG-compressed TIFF is not supported.)");
 }
 
 TEST_F(PageRendererTest, BackgroundDecodingTellsTheListener) {

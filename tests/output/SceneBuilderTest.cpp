@@ -366,18 +366,18 @@ TEST(SceneBuilder, PicturesThatCannotBeDrawnBecomePlaceholders) {
     };
     const Case cases[] = {
         {std::nullopt, PlaceholderReason::Empty},
-        {"img_gone", PlaceholderReason::Missing},    // not in the publication
-        {"img_nobytes", PlaceholderReason::Missing}, // bytes not available
-        {"font_face", PlaceholderReason::Missing},   // not an image
-        {"img_vector", PlaceholderReason::Svg},      //
-        {"img_gif", PlaceholderReason::Unsupported}, //
+        {"img_gone", PlaceholderReason::Missing},     // not in the publication
+        {"img_nobytes", PlaceholderReason::Missing},  // bytes not available
+        {"font_face", PlaceholderReason::Missing},    // not an image
+        {"img_vector", PlaceholderReason::Svg},       //
+        {"img_icon", PlaceholderReason::Unsupported}, // a kind no output decodes
     };
     Doc doc(1);
     doc.asset("img_nobytes", "image/jpeg");
     doc.asset("font_face", "font/ttf", model::AssetKind::Font);
     doc.asset("img_vector", "image/svg+xml");
-    doc.asset("img_gif", "image/gif");
-    const AssetLookup assets = lookupOf({"font_face", "img_vector", "img_gif"});
+    doc.asset("img_icon", "image/x-icon");
+    const AssetLookup assets = lookupOf({"font_face", "img_vector", "img_icon"});
     SceneOptions options;
     options.assets = &assets;
     for (const Case& c : cases) {
@@ -390,6 +390,28 @@ TEST(SceneBuilder, PicturesThatCannotBeDrawnBecomePlaceholders) {
         ASSERT_EQ(g.children.size(), 1u); // no fill and no stroke on a new frame
         EXPECT_EQ(std::get<PlaceholderNode>(g.children[0].node),
                   (PlaceholderNode{c.reason, 70, 40}));
+    }
+}
+
+// GIF, BMP, TIFF and WebP pictures are decoded by the outputs themselves, so they are drawn.
+TEST(SceneBuilder, DecodedPictureKindsAreDrawn) {
+    for (const char* mime : {"image/gif", "image/bmp", "image/tiff", "image/webp"}) {
+        SCOPED_TRACE(mime);
+        Doc doc(1);
+        doc.asset("img_picture", mime);
+        doc.add(0, model::newImageFrame({10, 10, 70, 40}, std::string("img_picture")));
+        const AssetLookup assets = lookupOf({"img_picture"});
+        SceneOptions options;
+        options.assets = &assets;
+        const PageScene scene = buildPageScene(doc.pub, noLayout, 0, options);
+        int images = 0;
+        walkScene(scene.nodes, [&](const SceneNode& node, const Matrix&) {
+            if (const auto* picture = std::get_if<ImageNode>(&node.node)) {
+                ++images;
+                EXPECT_EQ(picture->mime, mime);
+            }
+        });
+        EXPECT_EQ(images, 1);
     }
 }
 
