@@ -35,18 +35,6 @@ std::size_t indexOf(BudgetCounter counter) {
 
 } // namespace
 
-const char* severityName(ReportSeverity severity) {
-    switch (severity) {
-    case ReportSeverity::Dropped:
-        return "dropped";
-    case ReportSeverity::Approx:
-        return "approx";
-    case ReportSeverity::Info:
-        return "info";
-    }
-    return "dropped";
-}
-
 ImportBudget::ImportBudget(PubReport& report) : report_(report) {
     for (std::size_t i = 0; i < kCounters.size(); ++i)
         left_[i] = kCounters[i].initial;
