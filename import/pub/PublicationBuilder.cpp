@@ -139,7 +139,8 @@ private:
     std::string styleLanguage(const std::optional<std::string>& source) const;
     double styleLeftIndent(const std::optional<std::string>& source) const;
     void buildStories();
-    void placeInline(const PubStory& story, const FrameRecord& frame);
+    void placeInline(const PubStory& story, const FrameRecord& frame,
+                     const std::vector<model::Paragraph>& built);
     void metadata();
 
     const PubDocument& rec_;
@@ -470,8 +471,8 @@ std::optional<std::string> Builder::imageAsset(const std::string& pictureId) {
             }
             asset->byteLength = static_cast<double>(picture.bytes->size());
             assetId = asset->id;
-            assets_[asset->id] = picture.bytes;
-            pub_.assets.put(asset->id, std::move(asset));
+            assets_[*assetId] = picture.bytes;
+            pub_.assets.put(*assetId, std::move(asset));
         }
     }
     pictureAssets_[pictureId] = assetId;
@@ -1262,17 +1263,19 @@ void Builder::styles() {
     }
     pub_.paragraphStyles = {};
     pub_.paragraphStyles.put("ps_normal", std::make_shared<const model::ParagraphStyle>(normal));
-    for (model::ParagraphStyle& s : built)
-        pub_.paragraphStyles.put(s.id, std::make_shared<const model::ParagraphStyle>(std::move(s)));
+    for (model::ParagraphStyle& s : built) {
+        const std::string id = s.id;
+        pub_.paragraphStyles.put(id, std::make_shared<const model::ParagraphStyle>(std::move(s)));
+    }
     pub_.characterStyles = {};
     const std::string def = mappedStyle(rec_.defaultParagraphStyleId);
     pub_.defaultParagraphStyleId = def.empty() ? "ps_normal" : def;
 }
 
-void Builder::placeInline(const PubStory& story, const FrameRecord& frame) {
+void Builder::placeInline(const PubStory& story, const FrameRecord& frame,
+                          const std::vector<model::Paragraph>& built) {
     // Objects that sat inline in the story are mapped and put at the frame's top-left inside its
     // insets; on document pages each becomes a request to move it where its text lands.
-    std::vector<model::Paragraph> built = paragraphs(story);
     for (std::size_t pi = 0; pi < story.paragraphs.size(); ++pi) {
         const PubParagraph& para = story.paragraphs[pi];
         bool reserved = true;
@@ -1409,6 +1412,7 @@ void Builder::buildStories() {
                     paras = paragraphs(sourceStory->second);
                 }
                 if (paras.empty()) paras.push_back(model::makeParagraph());
+                if (withText) placeInline(sourceStory->second, byKey[g].front(), paras);
                 std::vector<model::ParagraphPtr> ptrs;
                 for (model::Paragraph& p : paras)
                     ptrs.push_back(std::make_shared<const model::Paragraph>(std::move(p)));
@@ -1416,7 +1420,6 @@ void Builder::buildStories() {
                 storyOrder.push_back(story.id);
                 const std::string id = story.id;
                 stories.emplace(id, std::move(story));
-                if (withText) placeInline(sourceStory->second, byKey[g].front());
             }
         }
     }
