@@ -484,6 +484,14 @@ TEST(TextStream, SymbolFontCodesMapToUnicode) {
         {"wingdings", 0x20, 0x20},      {"wingdings", 0x21, 0x1F589}, {"wingdings", 0x22, 0x2702},
         {"wingdings", 0x4A, 0x263A},    {"wingdings", 0x6C, 0x26AB},  {"wingdings", 0xFC, 0x2713},
         {"wingdings", 0x7F, 0},         {"wingdings 1", 0x4A, 0x263A}, {"arial", 0x4A, 0},
+        {"wingdings 2", 0x21, 0x1F58A}, {"wingdings 2", 0x22, 0x1F58B}, {"wingdings 2", 0x4A, 0x1F446},
+        {"wingdings 2", 0x6C, 0x2462},  {"wingdings 2", 0xFC, 0},     {"wingdings 3", 0x21, 0x2B60},
+        {"wingdings 3", 0x22, 0x2B62},  {"wingdings 3", 0x4A, 0x2B85}, {"wingdings 3", 0x6C, 0x1F857},
+        {"wingdings 3", 0xFC, 0},       {"webdings", 0x21, 0x1F577},  {"webdings", 0x22, 0x1F578},
+        {"webdings", 0x4A, 0x1F3DD},    {"webdings", 0x6C, 0x1F7C8},  {"webdings", 0xFC, 0x1F30D},
+        {"symbol", 0x21, 0x21},         {"symbol", 0x22, 0x2200},     {"symbol", 0x4A, 0x3D1},
+        {"symbol", 0x6C, 0x3BB},        {"symbol", 0xFC, 0x23AB},     {"symbol", 0x80, 0},
+        {"symbol", 0xF0, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(symbolToUnicode(c.font, c.code), c.expected) << c.font << " " << c.code;
