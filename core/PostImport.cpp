@@ -17,10 +17,9 @@ bool holdsItem(const model::ItemList& items, const std::string& id) {
     return false;
 }
 
-} // namespace
-
-void addLayoutEntries(import::ImportReport& report, const model::Publication& publication,
-                      const text::HbFontRegistry& registry, const text::LayoutResult& layout) {
+// Adds the substitution entries; true when it added any.
+bool addSubstitutions(import::ImportReport& report, const model::Publication& publication,
+                      const text::HbFontRegistry& registry) {
     bool added = false;
     if (registry.hasFaces()) {
         for (const text::FamilySubstitution& s : text::fontSubstitutions(publication, registry)) {
@@ -39,6 +38,19 @@ void addLayoutEntries(import::ImportReport& report, const model::Publication& pu
             added = true;
         }
     }
+    return added;
+}
+
+} // namespace
+
+void addFontEntries(import::ImportReport& report, const model::Publication& publication,
+                    const text::HbFontRegistry& registry) {
+    if (addSubstitutions(report, publication, registry)) import::sortReportEntries(report.entries);
+}
+
+void addLayoutEntries(import::ImportReport& report, const model::Publication& publication,
+                      const text::HbFontRegistry& registry, const text::LayoutResult& layout) {
+    bool added = addSubstitutions(report, publication, registry);
     std::set<int> pages;
     int overflowing = 0;
     for (const auto& [id, story] : layout.stories) {

@@ -10,6 +10,11 @@
 namespace pagora::core {
 
 // Adds "font.substituted.{family}" for every substitution that sets at least one character and
+// sorts the entries again.
+void addFontEntries(import::ImportReport& report, const model::Publication& publication,
+                    const text::HbFontRegistry& registry);
+
+// Adds "font.substituted.{family}" for every substitution that sets at least one character and
 // "text.overflow" for the overflowing stories (on the pages of their last boxes), then sorts
 // the entries again.
 void addLayoutEntries(import::ImportReport& report, const model::Publication& publication,

@@ -45,6 +45,7 @@ std::uint64_t ImportBudget::remaining(BudgetCounter counter) const {
 }
 
 std::uint64_t ImportBudget::take(BudgetCounter counter, std::uint64_t n) {
+    checkStop();
     std::uint64_t& left = left_[indexOf(counter)];
     const std::uint64_t granted = std::min(n, left);
     left -= granted;
@@ -53,6 +54,7 @@ std::uint64_t ImportBudget::take(BudgetCounter counter, std::uint64_t n) {
 }
 
 bool ImportBudget::takeAll(BudgetCounter counter, std::uint64_t n) {
+    checkStop();
     std::uint64_t& left = left_[indexOf(counter)];
     if (n > left) {
         reportOnce(counter);

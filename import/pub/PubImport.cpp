@@ -90,6 +90,8 @@ PubDocument readPubFile(Bytes bytes, PubReport& report, ImportBudget& budget,
     if (escher) {
         try {
             drawings = readDrawingLayer(*escher, report);
+        } catch (const ImportStopped&) {
+            throw;
         } catch (const std::exception& e) {
             report.add(ReportSeverity::Dropped, "escher.failed",
                        std::string("The drawing layer could not be read: ") + e.what());
@@ -117,6 +119,8 @@ PubDocument readPubFile(Bytes bytes, PubReport& report, ImportBudget& budget,
     PubText text;
     try {
         text = readPubText(file.text, context, report, budget);
+    } catch (const ImportStopped&) {
+        throw;
     } catch (const std::exception& e) {
         report.add(ReportSeverity::Dropped, "text.failed",
                    std::string("The text could not be read: ") + e.what());
@@ -265,6 +269,8 @@ PubDocument readPubFile(Bytes bytes, PubReport& report, ImportBudget& budget,
             PictureResult pictures = options.readPictures(request, report);
             budget.take(BudgetCounter::DecodedBytes, pictures.bytesUsed);
             doc.images = std::move(pictures.pictures);
+        } catch (const ImportStopped&) {
+            throw;
         } catch (const std::exception& e) {
             report.add(ReportSeverity::Dropped, "image.failed",
                        std::string("Pictures could not be read: ") + e.what());
@@ -382,6 +388,7 @@ PubImportResult importPub(Bytes bytes, const std::string& fileName,
                           const PubImportOptions& options) {
     PubReport report(ImportSource{fileName, std::nullopt});
     ImportBudget budget(report);
+    if (options.cancel) budget.setCancelToken(*options.cancel);
     const PubDocument doc = readPubFile(bytes, report, budget, options);
     BuiltPublication built = buildPublication(doc, report, fileName);
     report.setSource(ImportSource{fileName, doc.publisherVersion});

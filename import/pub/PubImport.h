@@ -4,9 +4,11 @@
 // publication with its import report.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "import/CancelToken.h"
 #include "import/ImportReport.h"
 #include "import/pub/ImportBudget.h"
 #include "import/pub/PubDocument.h"
@@ -18,6 +20,8 @@ namespace pagora::import::pub {
 struct PubImportOptions {
     // Decodes the pictures the publication uses; without one, pictures import as empty frames.
     PictureReader readPictures;
+    // Polled through the import budget; a stop request ends the import with ImportStopped.
+    std::optional<CancelToken> cancel;
 };
 
 struct PubImportResult {

@@ -62,9 +62,11 @@ private:
     std::optional<PubColorValue> colorFromIndex(std::uint32_t index);
     void readColors();
     void readStyles(PubText& text);
+    // A run without properties has no format.
+    static constexpr std::size_t kNoFormat = static_cast<std::size_t>(-1);
     struct Run {
         std::uint32_t end = 0; // character index, exclusive
-        std::size_t format = 0;
+        std::size_t format = kNoFormat;
     };
     void readRuns(std::string_view name, bool character, std::vector<Run>& runs);
     const Run* runAt(const std::vector<Run>& runs, std::uint32_t p) const;
@@ -663,7 +665,7 @@ void TextReader::readRuns(std::string_view name, bool character, std::vector<Run
             Run run;
             run.end = static_cast<std::uint32_t>((endByte - textOffset_) / 2);
             const std::size_t offset = readU16(s_, page + 8 + 4 * wanted + 2 * i);
-            std::size_t format = 0;
+            std::size_t format = kNoFormat;
             if (offset >= 8 && offset < size) {
                 const auto [it, inserted] = decoded.try_emplace(page + offset, 0);
                 if (inserted) {

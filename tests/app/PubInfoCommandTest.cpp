@@ -43,8 +43,7 @@ TEST(PubInfoCommand, JsonCarriesTheReportEntries) {
     EXPECT_EQ(report["fileName"], "fonts.pub");
     EXPECT_EQ(report["publisherVersion"], "2002+");
     ASSERT_FALSE(report["entries"].empty());
-    EXPECT_EQ(report["entries"][0],
-              Json::parse(R"({"severity": "dropped", "code": "font.embedded",
+    EXPECT_EQ(report["entries"][0], Json::parse(R"({"severity": "dropped", "code": "font.embedded",
                  "message": "1 embedded font(s) (EOT) were not imported; install the fonts instead.",
                  "pages": [], "count": 1})"));
 }
@@ -57,7 +56,8 @@ TEST(PubInfoCommand, RefusedFilesExitOneWithTheMessageOfTheirKind) {
                        "Publisher 2003 or later and save it again.\n");
     const auto notPub = run(runInfo, {corpus("libmspub-test/1.0/EMPTY1.PUB")});
     EXPECT_EQ(notPub.status, 1);
-    EXPECT_EQ(notPub.err, "pagora info: \u201CEMPTY1.PUB\u201D isn't a Microsoft Publisher file.\n");
+    EXPECT_EQ(notPub.err,
+              "pagora info: \u201CEMPTY1.PUB\u201D isn't a Microsoft Publisher file.\n");
     EXPECT_TRUE(notPub.out.empty());
 }
 

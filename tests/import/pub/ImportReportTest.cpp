@@ -16,12 +16,11 @@ TEST(ImportReport, RepeatedCodeCountsEveryOccurrenceAndKeepsItsFirstMessage) {
     ASSERT_EQ(report.entries.size(), 1u);
     EXPECT_EQ(report.entries[0],
               (ReportEntry{ReportSeverity::Approx, "x.code", "First message.", {2, 4}, 3}));
-    EXPECT_EQ(reportText(report, 6),
-              "Import Report\n"
-              "Imported 6 pages from \u201Ca.pub\u201D.\n"
-              "\n"
-              "Approximated (1)\n"
-              "- First message. \u00D73 \u2014 Pages 3, 5 [x.code]\n");
+    EXPECT_EQ(reportText(report, 6), "Import Report\n"
+                                     "Imported 6 pages from \u201Ca.pub\u201D.\n"
+                                     "\n"
+                                     "Approximated (1)\n"
+                                     "- First message. \u00D73 \u2014 Pages 3, 5 [x.code]\n");
 }
 
 TEST(ImportReport, EntriesAreOrderedBySeverityThenCode) {
@@ -36,19 +35,16 @@ TEST(ImportReport, EntriesAreOrderedBySeverityThenCode) {
     std::vector<std::string> codes;
     for (const ReportEntry& entry : builder.build().entries)
         codes.push_back(entry.code);
-    EXPECT_EQ(codes, (std::vector<std::string>{"effect.3d", "page.scratchArea",
-                                               "font.substituted.Arial",
-                                               "font.substituted.Times New Roman", "Font.Zzz",
-                                               "text.overflow", "b.note"}));
+    EXPECT_EQ(codes,
+              (std::vector<std::string>{"effect.3d", "page.scratchArea", "font.substituted.Arial",
+                                        "font.substituted.Times New Roman", "Font.Zzz",
+                                        "text.overflow", "b.note"}));
 }
 
 TEST(ImportReport, PageRangesJoinRunsOfConsecutivePages) {
     const std::pair<std::vector<int>, std::string> cases[] = {
-        {{0, 1, 2, 5}, "1\u20133, 6"},
-        {{4}, "5"},
-        {{3, 1, 1, 2}, "2\u20134"},
-        {{0, 2, 4, 5}, "1, 3, 5\u20136"},
-        {{}, ""},
+        {{0, 1, 2, 5}, "1\u20133, 6"},    {{4}, "5"}, {{3, 1, 1, 2}, "2\u20134"},
+        {{0, 2, 4, 5}, "1, 3, 5\u20136"}, {{}, ""},
     };
     for (const auto& [pages, text] : cases)
         EXPECT_EQ(formatPageRanges(pages), text);

@@ -43,8 +43,9 @@ TEST(PubImport, FilesThatAreNotImportableFailWithTheMessageOfTheirKind) {
         testing::buildCompoundFile({{"WordDocument", std::vector<std::uint8_t>(600, 7)}}).bytes;
     std::vector<std::uint8_t> publisher98(64, 0);
     publisher98[0] = 0xE8, publisher98[1] = 0xAC, publisher98[2] = 0x22;
-    const auto old = testing::buildCompoundFile(
-        {{"Contents", publisher98}, {"Quill/QuillSub/CONTENTS", std::vector<std::uint8_t>(64)}})
+    const auto old =
+        testing::buildCompoundFile(
+            {{"Contents", publisher98}, {"Quill/QuillSub/CONTENTS", std::vector<std::uint8_t>(64)}})
             .bytes;
     const auto noSignature =
         testing::buildCompoundFile({{"Contents", std::vector<std::uint8_t>(64, 1)}}).bytes;
@@ -115,11 +116,12 @@ TEST(PubImport, CorpusSampleImportsPagesTextBoxesAndTable) {
         ASSERT_NE(story, nullptr);
         page1.push_back(model::storyText(**story));
     }
-    EXPECT_EQ(page1, (std::vector<std::u16string>{
-                         u"This is some text on the first page\nIt\u2019s in times new roman, font "
-                         u"size 10, all normal",
-                         u"This is in bold and italic\nIt\u2019s Arial, 20 point font\nIt\u2019s in "
-                         u"the second textbox on the first page"}));
+    EXPECT_EQ(page1,
+              (std::vector<std::u16string>{
+                  u"This is some text on the first page\nIt\u2019s in times new roman, font "
+                  u"size 10, all normal",
+                  u"This is in bold and italic\nIt\u2019s Arial, 20 point font\nIt\u2019s in "
+                  u"the second textbox on the first page"}));
 
     const model::Item* table = nullptr;
     for (const model::ItemPtr& item : doc.pages[1]->items) {
@@ -162,8 +164,8 @@ TEST(PubImport, PicturesComeFromThePluggedReader) {
         PictureResult result;
         for (const std::string& id : request.wantedIds) {
             static const std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', 13, 10, 26, 10};
-            result.pictures[id] = {id, "", "image/png",
-                                   std::make_shared<const std::vector<std::uint8_t>>(png), 4, 3};
+            result.pictures[id] = {
+                id, "", "image/png", std::make_shared<const std::vector<std::uint8_t>>(png), 4, 3};
         }
         result.bytesUsed = 8;
         return result;
@@ -179,6 +181,22 @@ TEST(PubImport, PicturesComeFromThePluggedReader) {
     EXPECT_EQ(asset->mime, "image/png");
     EXPECT_EQ(asset->pixelWidth, 4);
     EXPECT_EQ(with.assets.count(asset->id), 1u);
+}
+
+// A stop request (a cancel or the time limit) ends the import at its next unit of work.
+TEST(PubImport, AStoppedTokenEndsTheImport) {
+    PubImportOptions options;
+    options.cancel.emplace();
+    options.cancel->cancel();
+    EXPECT_THROW(importPub(corpusFile("apache-poi/Sample.pub"), "s.pub", options), ImportStopped);
+    PubImportOptions late;
+    late.cancel.emplace();
+    late.cancel->setDeadline(CancelToken::Clock::now() - std::chrono::seconds(1));
+    EXPECT_THROW(importPub(corpusFile("apache-poi/Sample.pub"), "s.pub", late), ImportStopped);
+    PubImportOptions running;
+    running.cancel.emplace();
+    EXPECT_EQ(importPub(corpusFile("apache-poi/Sample.pub"), "s.pub", running).doc.pages.size(),
+              2u);
 }
 
 // Object conversion ---------------------------------------------------------------------------
@@ -224,7 +242,8 @@ TEST(ObjectConverter, ClientAnchorsAreRelativeToThePageCentre) {
 
 TEST(ObjectConverter, RotationNearNinetyDegreesSwapsTheStoredBoxAboutItsCentre) {
     ConverterFixture f;
-    DrawingShape shape = anchored({-3780000, -5346000, -3780000 + 200 * 12700, -5346000 + 100 * 12700});
+    DrawingShape shape =
+        anchored({-3780000, -5346000, -3780000 + 200 * 12700, -5346000 + 100 * 12700});
     shape.props[4] = {90u << 16, std::nullopt};
     const PubObject o = f.convert(shape);
     EXPECT_NEAR(o.width, 100, 1e-6);
@@ -253,10 +272,10 @@ TEST(ObjectConverter, TextBoxesWithoutInsetPropertiesGetTheDefaultInsets) {
 TEST(ObjectConverter, GradientFocusPlacesTheForeColourInside) {
     ConverterFixture f;
     DrawingShape shape = anchored({0, 0, 12700, 12700});
-    shape.props[384] = {4, std::nullopt};          // linear gradient
-    shape.props[385] = {0x0000FF, std::nullopt};   // red fore colour
-    shape.props[387] = {0xFF0000, std::nullopt};   // blue back colour
-    shape.props[396] = {50, std::nullopt};         // focus 50 %
+    shape.props[384] = {4, std::nullopt};        // linear gradient
+    shape.props[385] = {0x0000FF, std::nullopt}; // red fore colour
+    shape.props[387] = {0xFF0000, std::nullopt}; // blue back colour
+    shape.props[396] = {50, std::nullopt};       // focus 50 %
     const PubObject o = f.convert(shape);
     ASSERT_EQ(o.fill.type, PubFill::Type::Gradient);
     ASSERT_EQ(o.fill.stops.size(), 3u);
@@ -481,16 +500,36 @@ TEST(TextStream, SymbolFontCodesMapToUnicode) {
         std::uint32_t code;
         char32_t expected;
     } cases[] = {
-        {"wingdings", 0x20, 0x20},      {"wingdings", 0x21, 0x1F589}, {"wingdings", 0x22, 0x2702},
-        {"wingdings", 0x4A, 0x263A},    {"wingdings", 0x6C, 0x26AB},  {"wingdings", 0xFC, 0x2713},
-        {"wingdings", 0x7F, 0},         {"wingdings 1", 0x4A, 0x263A}, {"arial", 0x4A, 0},
-        {"wingdings 2", 0x21, 0x1F58A}, {"wingdings 2", 0x22, 0x1F58B}, {"wingdings 2", 0x4A, 0x1F446},
-        {"wingdings 2", 0x6C, 0x2462},  {"wingdings 2", 0xFC, 0},     {"wingdings 3", 0x21, 0x2B60},
-        {"wingdings 3", 0x22, 0x2B62},  {"wingdings 3", 0x4A, 0x2B85}, {"wingdings 3", 0x6C, 0x1F857},
-        {"wingdings 3", 0xFC, 0},       {"webdings", 0x21, 0x1F577},  {"webdings", 0x22, 0x1F578},
-        {"webdings", 0x4A, 0x1F3DD},    {"webdings", 0x6C, 0x1F7C8},  {"webdings", 0xFC, 0x1F30D},
-        {"symbol", 0x21, 0x21},         {"symbol", 0x22, 0x2200},     {"symbol", 0x4A, 0x3D1},
-        {"symbol", 0x6C, 0x3BB},        {"symbol", 0xFC, 0x23AB},     {"symbol", 0x80, 0},
+        {"wingdings", 0x20, 0x20},
+        {"wingdings", 0x21, 0x1F589},
+        {"wingdings", 0x22, 0x2702},
+        {"wingdings", 0x4A, 0x263A},
+        {"wingdings", 0x6C, 0x26AB},
+        {"wingdings", 0xFC, 0x2713},
+        {"wingdings", 0x7F, 0},
+        {"wingdings 1", 0x4A, 0x263A},
+        {"arial", 0x4A, 0},
+        {"wingdings 2", 0x21, 0x1F58A},
+        {"wingdings 2", 0x22, 0x1F58B},
+        {"wingdings 2", 0x4A, 0x1F446},
+        {"wingdings 2", 0x6C, 0x2462},
+        {"wingdings 2", 0xFC, 0},
+        {"wingdings 3", 0x21, 0x2B60},
+        {"wingdings 3", 0x22, 0x2B62},
+        {"wingdings 3", 0x4A, 0x2B85},
+        {"wingdings 3", 0x6C, 0x1F857},
+        {"wingdings 3", 0xFC, 0},
+        {"webdings", 0x21, 0x1F577},
+        {"webdings", 0x22, 0x1F578},
+        {"webdings", 0x4A, 0x1F3DD},
+        {"webdings", 0x6C, 0x1F7C8},
+        {"webdings", 0xFC, 0x1F30D},
+        {"symbol", 0x21, 0x21},
+        {"symbol", 0x22, 0x2200},
+        {"symbol", 0x4A, 0x3D1},
+        {"symbol", 0x6C, 0x3BB},
+        {"symbol", 0xFC, 0x23AB},
+        {"symbol", 0x80, 0},
         {"symbol", 0xF0, 0},
     };
     for (const Case& c : cases)
