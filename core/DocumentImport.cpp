@@ -150,6 +150,14 @@ void DocumentImportFlow::settle() {
     const int pages = static_cast<int>(imported.publication.pages.size());
     p_.editor.replaceDocument(std::make_shared<const model::Publication>(imported.publication),
                               std::move(imported.assets), std::nullopt);
+    // The publication has no file yet: it is unsaved, and is named after the imported file.
+    p_.editor.markUnsaved();
+    const std::size_t dot = name.find_last_of('.');
+    const std::string untitled = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    p_.ui.set([&untitled](UiState& s) {
+        s.saveTarget.reset();
+        s.untitledName = untitled;
+    });
     const bool losses = std::any_of(
         imported.report.entries.begin(), imported.report.entries.end(),
         [](const import::ReportEntry& e) { return e.severity != import::ReportSeverity::Info; });

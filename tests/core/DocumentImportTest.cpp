@@ -49,6 +49,8 @@ TEST(DocumentImport, AResultReplacesThePublicationAndIsAnnounced) {
     f.settle();
     EXPECT_EQ(f.editor.publication()->meta.title, "Imported");
     EXPECT_EQ(f.editor.publication()->pages.size(), 3u);
+    EXPECT_TRUE(f.editor.dirty());
+    EXPECT_EQ(f.ui.get().untitledName, "news");
     EXPECT_FALSE(f.ui.get().busy);
     EXPECT_EQ(f.lastToast(), "Imported 3 pages from \u201Cnews.pub\u201D.");
     EXPECT_EQ(f.lastKind(), ToastKind::Success);
