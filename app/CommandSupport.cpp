@@ -10,6 +10,8 @@
 #include "core/Bootstrap.h"
 #include "core/DocumentSession.h"
 #include "core/SystemLocale.h"
+#include "import/pub/CompoundHeader.h"
+#include "import/pub/PubImport.h"
 #include "model/Json.h"
 #include "text/DataDirectory.h"
 
@@ -25,6 +27,36 @@ constexpr std::uintmax_t kMaxInputBytes = core::kMaxUncompressedBytes;
 
 bool isZip(std::span<const std::uint8_t> bytes) {
     return bytes.size() >= 4 && bytes[0] == 'P' && bytes[1] == 'K';
+}
+
+// Whether the name ends in ".pub", in any letter case.
+bool hasPubExtension(std::string_view name) {
+    constexpr std::string_view kSuffix = ".pub";
+    if (name.size() <= kSuffix.size()) return false;
+    return std::equal(
+        kSuffix.begin(), kSuffix.end(), name.end() - kSuffix.size(),
+        [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+// The file's name without its folders, as messages about it show it.
+std::string baseName(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+core::PublicationReadResult importPublisher(std::span<const std::uint8_t> bytes,
+                                            const std::string& name) {
+    try {
+        import::pub::PubImportResult imported = import::pub::importPub(bytes, baseName(name));
+        core::PublicationReadResult result;
+        result.publication = std::move(imported.doc);
+        for (auto& [id, data] : imported.assets)
+            result.assets[id] = std::move(data);
+        result.importReport = std::move(imported.report);
+        return result;
+    } catch (const import::pub::PubFormatError& e) {
+        throw InputError(import::pub::pubFormatErrorMessage(e, baseName(name)));
+    }
 }
 
 } // namespace
@@ -148,7 +180,10 @@ core::PublicationReadResult openInputFile(const std::string& path) {
 core::PublicationReadResult openInputBytes(std::span<const std::uint8_t> bytes,
                                            const std::string& name,
                                            const core::PublicationReadOptions& options) {
-    // A ZIP container is a publication file; anything else is read as a document.json.
+    // A ZIP container is a publication file, a compound file or a name ending in ".pub" a
+    // Publisher file; anything else is read as a document.json.
+    if (import::pub::isCompoundFile(bytes) || hasPubExtension(name))
+        return importPublisher(bytes, name);
     try {
         if (isZip(bytes)) return core::readPublicationFile(bytes, options);
         const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());

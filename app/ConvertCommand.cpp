@@ -12,9 +12,10 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: pagora convert IN OUT.pdtp\n"
-    "Saves IN (a .pdtp publication or a bare document.json) as the publication file OUT.pdtp,\n"
-    "keeping its pictures and embedded fonts as they are. Repairs made while opening IN are\n"
-    "printed as warnings.\n"
+    "Saves IN (a .pdtp publication, a bare document.json or a Publisher .pub file) as the\n"
+    "publication file OUT.pdtp, keeping its pictures and embedded fonts as they are. Repairs\n"
+    "made while opening IN, and what importing a .pub file dropped or approximated, are printed\n"
+    "as warnings.\n"
     "\n"
     "  -h, --help   show this help\n";
 
@@ -39,6 +40,12 @@ int convert(const Arguments& args, std::ostream& err) {
     const core::PublicationReadResult read = openInputFile(args.input);
     for (const std::string& warning : read.warnings)
         err << "warning: " << warning << "\n";
+    if (read.importReport) {
+        for (const import::ReportEntry& entry : read.importReport->entries) {
+            if (entry.severity == import::ReportSeverity::Info) continue;
+            err << "warning: " << entry.message << " [" << entry.code << "]\n";
+        }
+    }
     writeOutputFile(args.output, core::writePublicationFile(read.publication, read.assets));
     return kExitSuccess;
 }

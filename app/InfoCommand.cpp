@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/CommandSupport.h"
+#include "core/PostImport.h"
 #include "model/Json.h"
 #include "model/PaperSize.h"
 #include "model/Structure.h"
@@ -22,9 +23,10 @@ using model::Json;
 
 constexpr std::string_view kUsage =
     "usage: pagora info [--json] IN\n"
-    "Describes IN (a .pdtp publication or a bare document.json): its pages and their size,\n"
-    "masters, stories whose text does not fit their frames, fonts used and substituted,\n"
-    "embedded fonts, and the repairs made while opening it.\n"
+    "Describes IN (a .pdtp publication, a bare document.json or a Publisher .pub file): its pages\n"
+    "and their size, masters, stories whose text does not fit their frames, fonts used and\n"
+    "substituted, embedded fonts, the repairs made while opening it and, for an imported file,\n"
+    "the import report.\n"
     "\n"
     "  --json       the report as JSON\n"
     "  -h, --help   show this help\n";
@@ -187,6 +189,22 @@ Json embeddedFontsJson(const model::Publication& publication, const core::AssetS
     return fonts;
 }
 
+Json importReportJson(const import::ImportReport& report) {
+    Json entries = Json::array();
+    for (const import::ReportEntry& entry : report.entries) {
+        entries.push_back({{"severity", import::severityName(entry.severity)},
+                           {"code", entry.code},
+                           {"message", entry.message},
+                           {"pages", entry.pages},
+                           {"count", entry.count}});
+    }
+    return {{"fileName", report.source.fileName},
+            {"publisherVersion", report.source.publisherVersion
+                                     ? Json(*report.source.publisherVersion)
+                                     : Json(nullptr)},
+            {"entries", std::move(entries)}};
+}
+
 Json report(const std::string& path, const core::PublicationReadResult& read,
             const text::HbFontRegistry& registry, const text::LayoutResult& layout) {
     const model::Publication& publication = read.publication;
@@ -206,6 +224,7 @@ Json report(const std::string& path, const core::PublicationReadResult& read,
                      {"substituted", substitutedJson(publication, registry)},
                      {"embedded", embeddedFontsJson(publication, read.assets)}};
     json["repairs"] = read.warnings;
+    if (read.importReport) json["importReport"] = importReportJson(*read.importReport);
     return json;
 }
 
@@ -288,15 +307,24 @@ void writeText(const Json& json, std::ostream& out) {
 }
 
 int describe(const Arguments& args, std::ostream& out, std::ostream& err) {
-    const core::PublicationReadResult read = openInputFile(args.input);
+    core::PublicationReadResult read = openInputFile(args.input);
     const std::unique_ptr<Typesetting> typesetting =
         startTypesetting(read.publication, read.assets, err);
     const text::LayoutResult layout = typesetting->engine.layout(read.publication);
+    // An imported file's report learns the substituted fonts and overset text from the layout.
+    if (read.importReport)
+        core::addLayoutEntries(*read.importReport, read.publication, typesetting->registry, layout);
     const Json json = report(args.input, read, typesetting->registry, layout);
-    if (args.format == Format::Json)
+    if (args.format == Format::Json) {
         out << model::writeJson(json, model::JsonStyle::Indented) << "\n";
-    else
+    } else {
         writeText(json, out);
+        if (read.importReport) {
+            out << "\n"
+                << import::reportText(*read.importReport,
+                                      static_cast<int>(read.publication.pages.size()));
+        }
+    }
     return kExitSuccess;
 }
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/PublisherImport.h"
 #include "app/WindowArguments.h"
 #include "core/Bootstrap.h"
 #include "core/EngineServices.h"
@@ -104,6 +105,8 @@ int runWindow(int argc, char** argv, const pagora::app::WindowArguments& args) {
     options.engine = [](pagora::text::HbFontRegistry& registry) {
         return std::make_shared<pagora::core::EngineServices>(registry);
     };
+    // Publisher files open as publications through the import plug-in.
+    options.importPlugins.push_back(pagora::app::publisherImportPlugin());
     // The canvas and the screen renderer are linked in; the window shows the canvas.
     for (const char* name : {"canvas", "render"})
         options.subsystems[name] = [] { return std::make_shared<pagora::core::Subsystem>(); };

@@ -129,6 +129,9 @@ public:
     // Re-reads the recent list from the platform into the interface state (failures ignored).
     void refreshRecent();
 
+    // Plugs in the import framework (an import plug-in does this when it is activated).
+    void setImports(ImportHooks imports) { p_.imports = std::move(imports); }
+
 private:
     bool importRunning() const { return p_.imports.isRunning && p_.imports.isRunning(); }
     std::string message(std::string_view key, const MessageParams& params = {}) const {

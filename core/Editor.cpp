@@ -251,6 +251,11 @@ void Editor::markSaved(std::optional<std::string> path) {
     emit();
 }
 
+void Editor::markUnsaved() {
+    history_.markUnsaved();
+    emit();
+}
+
 // ---- Selection and view --------------------------------------------------------------------
 
 void Editor::clearPending() {

@@ -172,6 +172,9 @@ public:
     // fonts): the current state becomes the saved one and the file path, when given, the
     // editor's path. Notifies.
     void markSaved(std::optional<std::string> path = std::nullopt);
+    // Records that the publication exists in no file of its own (an imported document): it
+    // counts as unsaved until the next save. Notifies.
+    void markUnsaved();
 
     // ---- Selection and view ------------------------------------------------------------------
 

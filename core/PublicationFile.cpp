@@ -617,7 +617,7 @@ PublicationReadResult readPublicationFile(std::span<const std::uint8_t> bytes,
     // 6. Checks and repairs.
     NormalizedPublication normalized = normalizePublication(document);
     PublicationReadResult result{
-        std::move(normalized.publication), {}, std::move(normalized.warnings)};
+        std::move(normalized.publication), {}, std::move(normalized.warnings), std::nullopt};
     // 7. Asset bytes.
     for (const auto& [id, asset] : result.publication.assets) {
         const Entry* entry = findEntry(std::string(kAssetPrefix) + id);

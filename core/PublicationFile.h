@@ -3,12 +3,14 @@
 // "assets/<id>" entry per asset with bytes.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/AssetStore.h"
+#include "import/ImportReport.h"
 #include "model/Json.h"
 #include "model/Publication.h"
 
@@ -28,6 +30,8 @@ struct PublicationReadResult {
     model::Publication publication;
     AssetStore assets;
     std::vector<std::string> warnings;
+    // Set when the file was imported from a foreign format.
+    std::optional<import::ImportReport> importReport;
 };
 
 struct NormalizedPublication {

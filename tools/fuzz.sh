@@ -26,6 +26,7 @@ targets=(
   "publication_export_fuzz 16384"
   "cfb_fuzz 16384 pub:*.pub"
   "pub_contents_fuzz 4096"
+  "pub_import_fuzz 131072 pub:*.pub"
   "font_sniff_fuzz 8192"
   "sfnt_reader_fuzz 8192"
   "hyphenation_patterns_fuzz 2048"

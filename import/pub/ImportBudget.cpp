@@ -35,18 +35,6 @@ std::size_t indexOf(BudgetCounter counter) {
 
 } // namespace
 
-const char* severityName(ReportSeverity severity) {
-    switch (severity) {
-    case ReportSeverity::Dropped:
-        return "dropped";
-    case ReportSeverity::Approx:
-        return "approx";
-    case ReportSeverity::Info:
-        return "info";
-    }
-    return "dropped";
-}
-
 ImportBudget::ImportBudget(PubReport& report) : report_(report) {
     for (std::size_t i = 0; i < kCounters.size(); ++i)
         left_[i] = kCounters[i].initial;
@@ -57,6 +45,7 @@ std::uint64_t ImportBudget::remaining(BudgetCounter counter) const {
 }
 
 std::uint64_t ImportBudget::take(BudgetCounter counter, std::uint64_t n) {
+    checkStop();
     std::uint64_t& left = left_[indexOf(counter)];
     const std::uint64_t granted = std::min(n, left);
     left -= granted;
@@ -65,6 +54,7 @@ std::uint64_t ImportBudget::take(BudgetCounter counter, std::uint64_t n) {
 }
 
 bool ImportBudget::takeAll(BudgetCounter counter, std::uint64_t n) {
+    checkStop();
     std::uint64_t& left = left_[indexOf(counter)];
     if (n > left) {
         reportOnce(counter);

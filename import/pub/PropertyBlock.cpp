@@ -72,6 +72,13 @@ const BlockList kNoBlocks;
 
 } // namespace
 
+BlockTypeInfo blockTypeInfo(std::uint8_t type) {
+    const TypeShape shape = shapeOf(type);
+    if (shape == TypeShape::Unknown) return {BlockTypeKind::Unknown, 0};
+    if (shape == TypeShape::Variable) return {BlockTypeKind::Variable, 0};
+    return {BlockTypeKind::Fixed, fixedSize(shape)};
+}
+
 std::string PropertyBlock::text() const {
     return utf16ToUtf8(readUtf16Le(bytes));
 }

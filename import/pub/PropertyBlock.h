@@ -47,6 +47,15 @@ const BlockList& blockChildren(const BlockList& blocks, std::uint8_t id);
 // The text of the first block with this id when it is a text block.
 std::optional<std::string> blockText(const BlockList& blocks, std::uint8_t id);
 
+// What a block type's payload is: `size` bytes of fixed data (0 for a flag), a variable payload
+// that starts with its 32-bit length, or an unknown type.
+enum class BlockTypeKind { Fixed, Variable, Unknown };
+struct BlockTypeInfo {
+    BlockTypeKind kind = BlockTypeKind::Unknown;
+    std::size_t size = 0;
+};
+BlockTypeInfo blockTypeInfo(std::uint8_t type);
+
 // Reads block lists out of one stream, sharing the block limit and the damage flags among all
 // the lists it reads.
 class BlockReader {

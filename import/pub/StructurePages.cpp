@@ -16,6 +16,9 @@ constexpr std::uint8_t kName = 14;
 constexpr std::uint8_t kDescription = 15;
 constexpr std::uint8_t kKind = 16;
 constexpr std::uint32_t kKindDocumentPage = 5;
+// A chunk type Publisher writes once, while it creates the pages that come with every
+// publication (after the first document page, before any page a person adds).
+constexpr std::uint32_t kChunkPagesCreated = 127;
 
 PubPageRecord readPage(const Chunk& chunk) {
     const BlockList& blocks = chunk.blocks;
@@ -126,6 +129,38 @@ std::vector<PubPageRecord> readPages(const std::map<std::uint32_t, Chunk>& chunk
                 scratchIndex = static_cast<std::size_t>(it - pages.begin());
                 break;
             }
+        }
+    }
+
+    // 5. Without a page at the scratch origin, the pages Publisher creates with every
+    //    publication are told by when they were made: their chunks follow the first document
+    //    page's and end with the first page chunk after the type-127 chunk, while every page a
+    //    person adds later has a higher seq. The trailing run of the page order that holds no
+    //    objects and was made in that span is not part of the document; a blank page a person
+    //    added stays.
+    if (scratchIndex == pages.size() && first != pages.end()) {
+        const auto marker = std::find_if(chunks.begin(), chunks.end(), [](const auto& entry) {
+            return entry.second.type == kChunkPagesCreated;
+        });
+        if (marker != chunks.end()) {
+            std::uint32_t limit = marker->first;
+            for (auto it = std::next(marker); it != chunks.end(); ++it) {
+                if (it->second.type == kChunkPage) {
+                    limit = it->first;
+                    break;
+                }
+            }
+            const std::uint32_t firstSeq = first->seq;
+            const auto firstIndex = static_cast<std::size_t>(first - pages.begin());
+            std::size_t end = pages.size();
+            while (end > firstIndex + 1) {
+                const PubPageRecord& page = pages[end - 1];
+                if (!page.shapes.empty() || !page.name.empty() || page.seq <= firstSeq ||
+                    page.seq > limit)
+                    break;
+                --end;
+            }
+            scratchIndex = end < pages.size() ? end : scratchIndex;
         }
     }
 

@@ -1,0 +1,178 @@
+#include "core/DocumentImport.h"
+
+#include <exception>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "core/Log.h"
+#include "core/PostImport.h"
+
+namespace pagora::core {
+
+namespace {
+
+std::string quoted(const std::string& name) {
+    return "\u201C" + name + "\u201D";
+}
+
+} // namespace
+
+// What the worker thread and the interface thread share: the worker writes its outcome once
+// under the lock; the interface thread reads it when `finished` says so.
+struct DocumentImportFlow::Job {
+    std::string name;
+    import::CancelToken token;
+    std::chrono::steady_clock::time_point deadline;
+    std::mutex lock;
+    bool finished = false;
+    std::optional<ImportedDocument> result;
+    std::optional<std::string> refused;
+    // The work saw its token stop it (it reached the deadline before the poll did).
+    bool stopped = false;
+    bool crashed = false;
+};
+
+DocumentImportFlow::~DocumentImportFlow() {
+    // A worker still running sees the stop request at its next unit of work and ends; it holds
+    // the shared job, so nothing it touches goes away under it.
+    if (job_) job_->token.cancel();
+    if (timer_) p_.scheduler.cancel(*timer_);
+}
+
+bool DocumentImportFlow::start(const std::string& name, ImportWork work) {
+    // 1. One import at a time.
+    // 2. The busy text, then the worker: its outcome (result, refusal or crash) is stored in the
+    //    shared job; an exception never leaves the thread.
+    // 3. The interface thread polls the job until it finished, timed out or was cancelled.
+    if (job_) {
+        p_.notifier.notify("Please wait until the current import has finished.",
+                           ToastKind::Warning);
+        return false;
+    }
+    auto job = std::make_shared<Job>();
+    job->name = name;
+    job->deadline = std::chrono::steady_clock::now() + p_.timeout;
+    job->token.setDeadline(job->deadline);
+    job_ = job;
+    p_.ui.set([&name](UiState& s) { s.busy = "Importing " + quoted(name) + "\u2026"; });
+    try {
+        std::thread([job, work = std::move(work)] {
+            std::optional<ImportedDocument> result;
+            std::optional<std::string> refused;
+            bool stopped = false, crashed = false;
+            try {
+                result = work(job->token);
+            } catch (const ImportRefused& e) {
+                refused = e.what();
+            } catch (const import::ImportStopped&) {
+                stopped = true;
+            } catch (...) {
+                crashed = true;
+            }
+            const std::lock_guard guard(job->lock);
+            job->result = std::move(result);
+            job->refused = std::move(refused);
+            job->stopped = stopped;
+            job->crashed = crashed;
+            job->finished = true;
+        }).detach();
+    } catch (const std::exception&) {
+        logLine("[pagora] import worker unavailable");
+        job_.reset();
+        p_.ui.set([](UiState& s) { s.busy.reset(); });
+        p_.notifier.notify("Importing " + quoted(name) +
+                               " stopped unexpectedly (the file may be too large or damaged).",
+                           ToastKind::Error);
+        return false;
+    }
+    timer_ = p_.scheduler.schedule(p_.pollInterval, [this] { poll(); });
+    return true;
+}
+
+void DocumentImportFlow::cancel() {
+    if (!job_) return;
+    job_->token.cancel();
+    const std::string name = job_->name;
+    job_.reset();
+    if (timer_) p_.scheduler.cancel(*timer_);
+    timer_.reset();
+    p_.ui.set([](UiState& s) { s.busy.reset(); });
+    p_.notifier.notify("Import of " + quoted(name) + " was cancelled.", ToastKind::Info);
+}
+
+void DocumentImportFlow::poll() {
+    timer_.reset();
+    if (!job_) return;
+    bool finished = false;
+    {
+        const std::lock_guard guard(job_->lock);
+        finished = job_->finished;
+    }
+    bool stopped = false;
+    if (finished) {
+        const std::lock_guard guard(job_->lock);
+        stopped = job_->stopped;
+    }
+    if (finished && !stopped) {
+        settle();
+        return;
+    }
+    // A worker stops itself at the deadline; either way the time-out is what the user learns.
+    if (stopped || std::chrono::steady_clock::now() >= job_->deadline) {
+        job_->token.cancel();
+        const std::string name = job_->name;
+        job_.reset();
+        logLine("[pagora] import failed");
+        p_.ui.set([](UiState& s) { s.busy.reset(); });
+        p_.notifier.notify("Importing " + quoted(name) + " took too long and was stopped.",
+                           ToastKind::Error);
+        return;
+    }
+    timer_ = p_.scheduler.schedule(p_.pollInterval, [this] { poll(); });
+}
+
+void DocumentImportFlow::settle() {
+    std::shared_ptr<Job> job = std::move(job_);
+    const std::string& name = job->name;
+    p_.ui.set([](UiState& s) { s.busy.reset(); });
+    if (!job->result) {
+        logLine("[pagora] import failed");
+        p_.notifier.notify(job->refused ? *job->refused
+                                        : "Importing " + quoted(name) +
+                                              " stopped unexpectedly (the file may be too large or "
+                                              "damaged).",
+                           ToastKind::Error);
+        return;
+    }
+    ImportedDocument& imported = *job->result;
+    if (p_.fonts) addFontEntries(imported.report, imported.publication, *p_.fonts);
+    const int pages = static_cast<int>(imported.publication.pages.size());
+    p_.editor.replaceDocument(std::make_shared<const model::Publication>(imported.publication),
+                              std::move(imported.assets), std::nullopt);
+    // The publication has no file yet: it is unsaved, and is named after the imported file.
+    p_.editor.markUnsaved();
+    const std::size_t dot = name.find_last_of('.');
+    const std::string untitled = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    p_.ui.set([&untitled](UiState& s) {
+        s.saveTarget.reset();
+        s.untitledName = untitled;
+    });
+    const bool losses = std::any_of(
+        imported.report.entries.begin(), imported.report.entries.end(),
+        [](const import::ReportEntry& e) { return e.severity != import::ReportSeverity::Info; });
+    lastReport_ = imported.report;
+    if (!losses) {
+        p_.notifier.notify(import::importSuccessSentence(pages, name), ToastKind::Success);
+        return;
+    }
+    // Until the Import Report dialog exists, the report is logged and a toast points to it.
+    std::istringstream lines(import::reportText(imported.report, pages));
+    for (std::string line; std::getline(lines, line);)
+        logLine("[pagora] " + line);
+    p_.notifier.notify(import::importSuccessSentence(pages, name) +
+                           " Some content was dropped or approximated; see the import report.",
+                       ToastKind::Warning);
+}
+
+} // namespace pagora::core
