@@ -64,8 +64,8 @@ model::Rect dragBox(model::Point start, model::Point current, bool shift, bool a
             std::fabs(dy)};
 }
 
-CreatedShape createdShape(const std::string& tool, model::Point start, model::Point end,
-                          bool shift, bool alt, double clickPx) {
+CreatedShape createdShape(const std::string& tool, model::Point start, model::Point end, bool shift,
+                          bool alt, double clickPx) {
     CreatedShape out;
     if (clickPx < kClickPx) {
         const model::Point size = defaultItemSize(tool);

@@ -30,8 +30,8 @@ struct CreatedShape {
 // A release within 4 px of the press (`clickPx`: the travel on screen) is a click and gives the
 // default size at the press point; otherwise lines take the two points (45° steps with Shift) and
 // other tools the drag box, raised to at least 4 points on both axes when either side is below 1.
-CreatedShape createdShape(const std::string& tool, model::Point start, model::Point end,
-                          bool shift, bool alt, double clickPx);
+CreatedShape createdShape(const std::string& tool, model::Point start, model::Point end, bool shift,
+                          bool alt, double clickPx);
 
 // "72.0 × 36.0 pt": the drag box's size in the unit, 2 decimals for inches and 1 otherwise.
 std::string sizeLabel(double width, double height, model::Unit unit);

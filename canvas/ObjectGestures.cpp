@@ -31,15 +31,24 @@ double distance(model::Point a, model::Point b) {
 
 model::Point handleFractions(HandleId id) {
     switch (id) {
-    case HandleId::NW: return {0, 0};
-    case HandleId::N: return {0.5, 0};
-    case HandleId::NE: return {1, 0};
-    case HandleId::E: return {1, 0.5};
-    case HandleId::SE: return {1, 1};
-    case HandleId::S: return {0.5, 1};
-    case HandleId::SW: return {0, 1};
-    case HandleId::W: return {0, 0.5};
-    default: return {0.5, 0.5};
+    case HandleId::NW:
+        return {0, 0};
+    case HandleId::N:
+        return {0.5, 0};
+    case HandleId::NE:
+        return {1, 0};
+    case HandleId::E:
+        return {1, 0.5};
+    case HandleId::SE:
+        return {1, 1};
+    case HandleId::S:
+        return {0.5, 1};
+    case HandleId::SW:
+        return {0, 1};
+    case HandleId::W:
+        return {0, 0.5};
+    default:
+        return {0.5, 0.5};
     }
 }
 
@@ -216,8 +225,8 @@ model::Rect resizeItemBox(const model::Item& item, HandleId handle, model::Point
 model::Rect mapBox(const model::Rect& itemBox, const model::Rect& from, const model::Rect& to) {
     const double sx = from.width > 0 ? to.width / from.width : 1;
     const double sy = from.height > 0 ? to.height / from.height : 1;
-    return {to.x + (itemBox.x - from.x) * sx, to.y + (itemBox.y - from.y) * sy,
-            itemBox.width * sx, itemBox.height * sy};
+    return {to.x + (itemBox.x - from.x) * sx, to.y + (itemBox.y - from.y) * sy, itemBox.width * sx,
+            itemBox.height * sy};
 }
 
 double rotationDelta(model::Point centre, model::Point start, model::Point pointer,
@@ -243,10 +252,18 @@ model::Point constrain45(model::Point fixed, model::Point pointer) {
     const double length = std::hypot(dx, dy);
     double ex, ey;
     switch (octant) {
-    case 0: ex = length, ey = 0; break;
-    case 2: ex = 0, ey = length; break;
-    case 4: ex = -length, ey = 0; break;
-    case 6: ex = 0, ey = -length; break;
+    case 0:
+        ex = length, ey = 0;
+        break;
+    case 2:
+        ex = 0, ey = length;
+        break;
+    case 4:
+        ex = -length, ey = 0;
+        break;
+    case 6:
+        ex = 0, ey = -length;
+        break;
     default: {
         const double d = std::max(std::fabs(dx), std::fabs(dy));
         ex = (octant == 1 || octant == 7) ? d : -d;
@@ -280,8 +297,7 @@ std::vector<std::string> measurementTip(const model::Rect& bounds, model::Anchor
     const model::Point p = model::anchorPoint(bounds, anchor);
     const std::string label(model::unitLabel(unit));
     std::vector<std::string> lines{
-        "X " + tipLength(p.x - zero.x, unit) + "  Y " + tipLength(p.y - zero.y, unit) + " " +
-            label,
+        "X " + tipLength(p.x - zero.x, unit) + "  Y " + tipLength(p.y - zero.y, unit) + " " + label,
         "W " + tipLength(width, unit) + "  H " + tipLength(height, unit) + " " + label};
     if (angle) {
         double a = std::fmod(*angle, 360);

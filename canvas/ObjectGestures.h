@@ -30,10 +30,10 @@ model::Point handleFractions(HandleId id);
 // and flips), else the axis-aligned union of the items' bounds.
 struct SelectionBox {
     double width = 0, height = 0;
-    model::Matrix toPage;        // maps (0, 0)–(width, height) to the page
-    model::ItemPtr single;       // the one selected item, when exactly one is selected
-    bool ownFrame = false;       // the box is `single`'s own box
-    model::Rect bounds;          // union of the axis-aligned bounds
+    model::Matrix toPage;  // maps (0, 0)–(width, height) to the page
+    model::ItemPtr single; // the one selected item, when exactly one is selected
+    bool ownFrame = false; // the box is `single`'s own box
+    model::Rect bounds;    // union of the axis-aligned bounds
 };
 SelectionBox selectionBox(const std::vector<model::ItemPtr>& items);
 

@@ -206,9 +206,9 @@ std::vector<DistanceReadout> distanceReadouts(const std::vector<SnapTarget>& tar
                 if (overlap.from > overlap.to) continue;
             }
             if (best && best->distance <= distance) continue;
-            best = DistanceReadout{side.axis, std::min(side.edge, t.pos),
-                                   std::max(side.edge, t.pos), (overlap.from + overlap.to) / 2,
-                                   distance};
+            best =
+                DistanceReadout{side.axis, std::min(side.edge, t.pos), std::max(side.edge, t.pos),
+                                (overlap.from + overlap.to) / 2, distance};
         }
         if (best) out.push_back(*best);
     }
