@@ -498,7 +498,7 @@ void CanvasView::objectDragTo(QMouseEvent* event) {
         options.fromCentre = alt;
         options.proportional = shift;
         for (const model::ItemPtr& item : drag_.items)
-            if (item->extra.contains("lockAspect") && item->extra["lockAspect"] == true)
+            if (item->extra.is_object() && item->extra.value("lockAspect", false) == true)
                 options.proportional = true;
         AxisSnap sx, sy;
         if (!drag_.box.ownFrame || drag_.items.front()->rotation == 0)
@@ -916,15 +916,15 @@ void CanvasView::updateCursor(QPointF view, Qt::KeyboardModifiers) {
         for (const Handle& h : handles)
             if (h.id == *id) return setCursorName(handleCursor(h, centre));
     }
-    if (hoveredGuide_ && hitAt(view).placement) {
-        const auto ref = containerOf(*hitAt(view).placement);
+    const ObjectHit hit = hitAt(view);
+    if (hoveredGuide_ && hit.placement) {
+        const auto ref = containerOf(*hit.placement);
         if (ref && ref->guides && *hoveredGuide_ < static_cast<int>(ref->guides->size()))
             return setCursorName((*ref->guides)[std::size_t(*hoveredGuide_)].axis ==
                                          model::GuideAxis::X
                                      ? "col-resize"
                                      : "row-resize");
     }
-    const ObjectHit hit = hitAt(view);
     if (editor_->isEditingText() && !hit.path.empty() &&
         hit.path.back()->as<model::TextFrameData>())
         return setCursorName("text");

@@ -12,6 +12,7 @@
 #include "model/ItemGeometry.h"
 #include "model/NewPublication.h"
 #include "model/NewRecords.h"
+#include "model/PageOperations.h"
 #include "model/Structure.h"
 #include "model/ThreadOperations.h"
 
@@ -182,6 +183,10 @@ TEST_F(CanvasObjectsSession, AShapeMovesAndResizesInOneStepEach) {
     const double x = item("box")->x;
     // The se handle sits on the box's bottom-right corner.
     view.repaint();
+    move(onPage(x + 100, 530), Qt::NoButton);
+    EXPECT_EQ(view.cursorName(), "nwse-resize");
+    move(onPage(x + 50, 490), Qt::NoButton);
+    EXPECT_EQ(view.cursorName(), "move");
     drag(onPage(x + 100, 530), onPage(x + 100, 530) + QPoint(40, 30));
     EXPECT_EQ(undoLabel(), "Resize");
     EXPECT_EQ(editor->history().undoCount(), steps + 2);
@@ -236,6 +241,8 @@ TEST_F(CanvasObjectsSession, TheOutPortLinksAcrossPages) {
     ASSERT_TRUE(view.isLinking());
     editor->setActivePage(1);
     view.repaint();
+    move(onPage(150, 350), Qt::NoButton);
+    EXPECT_EQ(view.cursorName(), "alias");
     // frame_c holds text: declining the question leaves both stories alone, and link mode on.
     click(onPage(150, 350));
     EXPECT_EQ(confirmations, 1);
@@ -257,6 +264,25 @@ TEST_F(CanvasObjectsSession, TheOutPortLinksAcrossPages) {
     EXPECT_TRUE(view.isLinking());
     QTest::keyClick(&view, Qt::Key_Escape);
     EXPECT_FALSE(view.isLinking());
+}
+
+TEST_F(CanvasObjectsSession, GuidesOnTheLeftSideOfAMasterStayThere) {
+    editor->apply("Facing", [](model::Publication& w) {
+        model::setPageSetup(w, model::Json{{"facingPages", true}});
+        model::setMasterLeftSide(w, "master_a", std::string("empty"));
+    });
+    editor->setView([](core::ViewState& v) {
+        v.activePage = 1;
+        v.editingMasterId = "master_a";
+    });
+    view.repaint();
+    drag(QPoint(10, 300), QPoint(onPage(150, 0).x(), 300));
+    const model::MasterPagePtr master = model::masterById(*editor->publication(), "master_a");
+    ASSERT_TRUE(master && master->left);
+    ASSERT_EQ(master->left->guides.size(), 1u);
+    EXPECT_NEAR(master->left->guides[0].position, 150, 2 / zoom());
+    EXPECT_TRUE(master->guides.empty());
+    EXPECT_EQ(undoLabel(), "Add guide");
 }
 
 TEST_F(CanvasObjectsSession, ADoublePressOnAGroupMemberSelectsIt) {
