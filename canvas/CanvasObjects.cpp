@@ -436,7 +436,7 @@ void CanvasView::objectPress(QMouseEvent* event, int count) {
                 drag_.ids.push_back(item->id);
                 bounds.push_back(model::itemBounds(*item));
             }
-        if (drag_.ids.empty()) return;
+        if (drag_.ids.empty() || !hit.placement) return;
         drag_.kind = DragKind::Move;
         drag_.placement = *hit.placement;
         drag_.pressPage = drag_.currentPage = hit.point;
@@ -448,6 +448,7 @@ void CanvasView::objectPress(QMouseEvent* event, int count) {
         return;
     }
 
+    if (!hit.placement) return;
     drag_.kind = DragKind::Marquee;
     drag_.placement = *hit.placement;
     drag_.marqueeMode = shift     ? core::SelectMode::Add
@@ -1118,6 +1119,36 @@ void CanvasView::paintObjects(QPainter& painter, double dpr) {
             [&](const std::string& id) {
                 return "p. " + std::to_string(model::pageIndexOfItem(doc, id) + 1);
             });
+        if (editor_->view().showTextFlow)
+            if (const auto* story = doc.stories.find(storyId)) {
+                // Each frame's place in the chain, numbered from 1 at its top-left corner.
+                QFont bold = painter.font();
+                bold.setBold(true);
+                painter.setFont(bold);
+                int number = 0;
+                for (const std::string& id : (*story)->frameIds) {
+                    ++number;
+                    const model::ItemPtr item = model::itemById(doc, id);
+                    const int index = model::pageIndexOfItem(doc, id);
+                    const PagePlacement* p = index >= 0 ? placementOfPage(index) : nullptr;
+                    if (!item || !p) continue;
+                    const QPointF corner =
+                        (toQt(model::itemMatrix(*item)) * toQt(viewport_.pageMatrix(*p)))
+                            .map(QPointF(0, 0));
+                    const QString text = QString::number(number);
+                    const double w =
+                        std::max(16.0, painter.fontMetrics().horizontalAdvance(text) + 8.0);
+                    const QRectF badge(corner + QPointF(14, -19), QSizeF(w, 16));
+                    painter.setPen(Qt::NoPen);
+                    painter.setBrush(id == frame->id ? OVERLAY_COLORS.selection
+                                                     : OVERLAY_COLORS.chain);
+                    painter.drawRoundedRect(badge, 8, 8);
+                    painter.setPen(Qt::white);
+                    painter.drawText(badge, Qt::AlignCenter, text);
+                }
+                painter.setBrush(Qt::NoBrush);
+                painter.setFont(font);
+            }
         if (const auto page = screenOf(frame->id)) {
             const OverlayContext at{painter, *page, viewport_.zoom(), dpr};
             const int index = model::pageIndexOfItem(doc, frame->id);

@@ -285,6 +285,31 @@ TEST_F(CanvasObjectsSession, GuidesOnTheLeftSideOfAMasterStayThere) {
     EXPECT_EQ(undoLabel(), "Add guide");
 }
 
+TEST_F(CanvasObjectsSession, AMarqueeSelectsWhatItTouches) {
+    drag(onPage(290, 440), onPage(320, 470));
+    EXPECT_EQ(editor->selection().itemIds, std::vector<std::string>{"box"});
+    // A press on empty space clears the selection; a marquee of 1 px selects nothing.
+    drag(onPage(500, 700), onPage(500, 700) + QPoint(1, 1));
+    EXPECT_TRUE(editor->selection().itemIds.empty());
+}
+
+TEST_F(CanvasObjectsSession, TheRotateHandleTurnsInFifteenDegreeSteps) {
+    click(onPage(350, 490));
+    view.repaint();
+    const QPoint top = onPage(350, 450) - QPoint(0, 22);
+    drag(top, onPage(350, 490) + QPoint(100, 8), Qt::ShiftModifier);
+    EXPECT_EQ(undoLabel(), "Rotate");
+    EXPECT_NEAR(item("box")->rotation, 90, 1e-9);
+}
+
+TEST_F(CanvasObjectsSession, EnterEditsTheSelectedFrameAtTheEndOfItsStory) {
+    editor->select({"frame_a"});
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_Return);
+    ASSERT_TRUE(editor->isEditingText());
+    EXPECT_EQ(editor->selection().text->focus, (model::TextPosition{0, 11}));
+}
+
 TEST_F(CanvasObjectsSession, ADoublePressOnAGroupMemberSelectsIt) {
     editor->apply("Group", [](model::Publication& w) {
         model::Item a = model::newShape({100, 400, 50, 50});
