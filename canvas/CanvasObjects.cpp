@@ -8,6 +8,7 @@
 #include <cmath>
 #include <iostream>
 
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -977,6 +978,16 @@ void CanvasView::dropEvent(QDropEvent* event) {
     event->setDropAction(Qt::CopyAction);
     event->accept();
     placeFiles_(std::move(files));
+}
+
+void CanvasView::contextMenuEvent(QContextMenuEvent* event) {
+    if (!editor_) return;
+    const ObjectHit hit = hitAt(event->pos());
+    const std::string id = hit.item ? hit.item->id : std::string();
+    if (!id.empty() && !editor_->isEditingText() && !contains(editor_->selection().itemIds, id))
+        editor_->select({id});
+    if (contextMenu_) contextMenu_(event->globalPos(), id);
+    event->accept();
 }
 
 void CanvasView::paintObjects(QPainter& painter, double dpr) {

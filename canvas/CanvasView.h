@@ -103,6 +103,11 @@ public:
     void setLinkRefused(std::function<void(const std::string&)> refused) {
         linkRefused_ = std::move(refused);
     }
+    // Runs on a context-menu request over the canvas with the global position and the item under
+    // the pointer (empty when none), after that item became the selection; may be empty.
+    void setContextMenu(std::function<void(QPoint, const std::string&)> menu) {
+        contextMenu_ = std::move(menu);
+    }
     // Link mode: the next click on a text box continues the frame's story there.
     void startLinking(const std::string& frameId);
     void cancelLinking();
@@ -138,6 +143,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     // What the content image shows; a difference in any member repaints it.
@@ -293,6 +299,7 @@ private:
     std::function<std::string(const std::string&)> toolCursor_;
     std::function<bool(const std::string&, const std::string&)> confirmLink_;
     std::function<void(const std::string&)> linkRefused_;
+    std::function<void(QPoint, const std::string&)> contextMenu_;
     ObjectDrag drag_;
     std::map<std::string, model::Matrix> moveOverrides_;
     std::string hoveredItem_;

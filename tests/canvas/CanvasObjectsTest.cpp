@@ -17,8 +17,14 @@
 #include "model/ThreadOperations.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 namespace pagora::canvas {
 namespace {
@@ -308,6 +314,38 @@ TEST_F(CanvasObjectsSession, EnterEditsTheSelectedFrameAtTheEndOfItsStory) {
     QTest::keyClick(&view, Qt::Key_Return);
     ASSERT_TRUE(editor->isEditingText());
     EXPECT_EQ(editor->selection().text->focus, (model::TextPosition{0, 11}));
+}
+
+TEST_F(CanvasObjectsSession, DroppedFilesGoToThePlacingAndTheContextMenuSelectsFirst) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("abc");
+    file.close();
+    std::vector<core::OpenedFile> placed;
+    view.setPlaceFiles([&](std::vector<core::OpenedFile> files) { placed = std::move(files); });
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(file.fileName()), QUrl(QStringLiteral("https://x.test/a"))});
+    QDragEnterEvent enter(onPage(300, 300), Qt::CopyAction, &mime, Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(&view, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(onPage(300, 300)), Qt::CopyAction, &mime, Qt::LeftButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(&view, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    ASSERT_EQ(placed.size(), 1u); // remote addresses are not fetched
+    EXPECT_EQ(placed[0].name, "notes.txt");
+    EXPECT_EQ(placed[0].bytes, (core::Bytes{'a', 'b', 'c'}));
+
+    std::string menuItem;
+    view.setContextMenu([&](QPoint, const std::string& id) { menuItem = id; });
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, onPage(350, 490),
+                           view.mapToGlobal(onPage(350, 490)));
+    QApplication::sendEvent(&view, &menu);
+    EXPECT_EQ(menuItem, "box");
+    EXPECT_EQ(editor->selection().itemIds, std::vector<std::string>{"box"});
 }
 
 TEST_F(CanvasObjectsSession, ADoublePressOnAGroupMemberSelectsIt) {
