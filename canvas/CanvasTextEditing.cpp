@@ -6,14 +6,12 @@
 #include <cmath>
 
 #include <QClipboard>
-#include <QFile>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QUrl>
 
 #include "canvas/CanvasView.h"
 #include "canvas/KeyInput.h"
@@ -216,47 +214,17 @@ void CanvasView::textDragTo(QPointF view) {
     editor_->setTextSelection(anchor, focus);
 }
 
-void CanvasView::itemPress(QMouseEvent* event, int count) {
-    const auto at = pagePointAt(event->position());
-    if (!at) return;
-    const auto [page, placement] = *at;
+bool CanvasView::beginCellEditAt(const model::Item& table, model::Point page, int pageIndex) {
     const model::Publication& doc = *editor_->publication();
-    const model::Page& shown = *doc.pages[static_cast<std::size_t>(placement->pageIndex)];
-    if (placement->pageIndex != editor_->view().activePage) {
-        const int index = placement->pageIndex;
-        editor_->setView([index](core::ViewState& v) { v.activePage = index; });
-    }
-    const model::ItemPtr hit = itemAt(shown.items, page);
-    if (!hit) {
-        editor_->clearSelection();
-        return;
-    }
-    const bool textTool = editor_->tool() == "text";
-    if (hit->as<model::TextFrameData>() && !hit->locked && (count >= 2 || textTool)) {
-        if (beginEditingAt(hit->id, page, placement->pageIndex)) {
-            if (count == 2) {
-                editor_->selectWordAt(editor_->selection().text->focus);
-                textDrag_->granularity = Granularity::Word;
-            }
-            return;
-        }
-    }
-    if (hit->as<model::TableData>() && !hit->locked && count >= 2) {
-        const auto layout = currentLayout();
-        const std::vector<StoryContainer> cells =
-            cellContainers(doc, *layout, *hit, placement->pageIndex);
-        const StoryContainer* cellHit = nullptr;
-        const auto position = hitTextPosition(doc, *layout, cells, page, &cellHit);
-        if (position && cellHit) {
-            const auto key = text::parseCellKey(cellHit->frameKey);
-            editor_->beginCellEdit(hit->id, key->row, key->col, *position);
-            return;
-        }
-    }
-    if (event->modifiers().testFlag(Qt::ShiftModifier))
-        editor_->select({hit->id}, core::SelectMode::Toggle);
-    else
-        editor_->select({hit->id});
+    const auto layout = currentLayout();
+    const std::vector<StoryContainer> cells = cellContainers(doc, *layout, table, pageIndex);
+    const StoryContainer* cellHit = nullptr;
+    const auto position = hitTextPosition(doc, *layout, cells, page, &cellHit);
+    if (!position || !cellHit) return false;
+    const auto key = text::parseCellKey(cellHit->frameKey);
+    if (!key) return false;
+    editor_->beginCellEdit(table.id, key->row, key->col, *position);
+    return editor_->isEditingText();
 }
 
 bool CanvasView::sinkKey(QKeyEvent* event) {
@@ -563,18 +531,7 @@ void CanvasView::paste(const QMimeData* mime) {
         return;
     }
     if (!editing && mime->hasUrls() && placeFiles_) {
-        std::vector<core::OpenedFile> files;
-        for (const QUrl& url : mime->urls()) {
-            if (!url.isLocalFile()) continue;
-            QFile file(url.toLocalFile());
-            if (!file.open(QIODevice::ReadOnly)) continue;
-            const QByteArray bytes = file.readAll();
-            core::OpenedFile opened;
-            opened.name = url.fileName().toStdString();
-            opened.path = url.toLocalFile().toStdString();
-            opened.bytes.assign(bytes.begin(), bytes.end());
-            files.push_back(std::move(opened));
-        }
+        std::vector<core::OpenedFile> files = filesOf(mime);
         if (!files.empty()) {
             placeFiles_(std::move(files));
             return;

@@ -62,6 +62,7 @@ CanvasView::CanvasView(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_InputMethodEnabled, false);
+    setAcceptDrops(true);
     images_.setListener([this] { update(); });
     sink_ = new TextSink(this);
     sink_->setHandlers({
@@ -248,6 +249,7 @@ void CanvasView::renderContent(double dpr) {
             RenderPageOptions options;
             options.paper = false;
             options.clip = false;
+            if (!moveOverrides_.empty()) options.itemOverrides = &moveOverrides_;
             renderPage(painter, *scene, sources, options);
             painter.restore();
         } catch (const std::exception& e) {
@@ -289,6 +291,7 @@ void CanvasView::paintFrame(QPainter& painter, double dpr) {
     key.pictures = images_.version();
     key.fonts = fonts_.get();
     key.placements = viewport_.placements();
+    key.overrides = moveOverrides_;
     if (!contentKey_ || !(*contentKey_ == key)) {
         renderContent(dpr);
         contentKey_ = std::move(key);
@@ -337,6 +340,8 @@ void CanvasView::paintOverlays(QPainter& painter, double dpr) {
     paintTextEditing(painter);
     painter.setTransform(QTransform());
     if (!editor_ || editor_->view().showRulers) paintRulers(painter);
+    painter.setTransform(QTransform());
+    paintObjects(painter, dpr);
 }
 
 void CanvasView::paintRulers(QPainter& painter) {
@@ -427,7 +432,7 @@ void CanvasView::mousePressEvent(QMouseEvent* event) {
         panStart_ = event->position();
         panScrollX_ = viewport_.scrollX();
         panScrollY_ = viewport_.scrollY();
-        setCursor(Qt::ClosedHandCursor);
+        setCursorName("grabbing");
         event->accept();
         return;
     }
@@ -435,9 +440,7 @@ void CanvasView::mousePressEvent(QMouseEvent* event) {
     const int count =
         presses_.press({event->position().x(), event->position().y()}, PressCounter::Clock::now());
     event->accept();
-    if (editor_->isEditingText() && textPress(event, count)) return;
-    if (!editor_->isEditingText()) setFocus(Qt::MouseFocusReason);
-    itemPress(event, count);
+    objectPress(event, count);
 }
 
 void CanvasView::mouseMoveEvent(QMouseEvent* event) {
@@ -447,7 +450,16 @@ void CanvasView::mouseMoveEvent(QMouseEvent* event) {
         viewport_.scrollTo(panScrollX_ - travel.x(), panScrollY_ - travel.y());
     } else if (textDrag_ && event->buttons().testFlag(Qt::LeftButton)) {
         textDragTo(event->position());
+    } else if (drag_.kind != DragKind::None) {
+        // A move without the button is taken as the release the widget never saw.
+        if (event->buttons().testFlag(Qt::LeftButton))
+            objectDragTo(event);
+        else
+            objectRelease(event);
+    } else {
+        hoverAt(event->position());
     }
+    updateCursor(event->position(), event->modifiers());
     update();
 }
 
@@ -456,9 +468,16 @@ void CanvasView::mouseReleaseEvent(QMouseEvent* event) {
         textDrag_.reset();
         scrollCaretIntoView();
     }
+    if (drag_.kind != DragKind::None && event->button() == Qt::LeftButton) {
+        objectRelease(event);
+        updateCursor(event->position(), event->modifiers());
+        event->accept();
+        update();
+        return;
+    }
     if (!panning_) return QWidget::mouseReleaseEvent(event);
     panning_ = false;
-    setCursor(spaceHeld_ ? Qt::OpenHandCursor : Qt::ArrowCursor);
+    setCursorName(spaceHeld_ ? "grab" : "default");
     event->accept();
 }
 
@@ -467,6 +486,10 @@ void CanvasView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void CanvasView::keyPressEvent(QKeyEvent* event) {
+    if (objectKey(event)) {
+        event->accept();
+        return;
+    }
     if (editor_ && !editor_->isEditingText()) {
         if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Cut)) {
             copyOrCut(event->matches(QKeySequence::Cut));
@@ -484,6 +507,16 @@ void CanvasView::keyPressEvent(QKeyEvent* event) {
             event->modifiers() == Qt::NoModifier && items.size() == 1 &&
             items.front()->as<model::TextFrameData>() && !items.front()->locked) {
             editor_->beginTextEdit(items.front()->id);
+            if (const model::StoryPtr story = editor_->story(); story && !story->paragraphs.empty())
+                editor_->setTextSelection({int(story->paragraphs.size()) - 1,
+                                           model::paragraphLength(*story->paragraphs.back())});
+            event->accept();
+            return;
+        }
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+            event->modifiers() == Qt::NoModifier && items.size() == 1 &&
+            items.front()->as<model::TableData>() && !items.front()->locked) {
+            editor_->beginCellEdit(items.front()->id, 0, 0);
             event->accept();
             return;
         }
@@ -491,7 +524,7 @@ void CanvasView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Space && !event->isAutoRepeat() &&
         event->modifiers() == Qt::NoModifier) {
         spaceHeld_ = true;
-        setCursor(Qt::OpenHandCursor);
+        setCursorName("grab");
         event->accept();
         return;
     }
@@ -501,7 +534,7 @@ void CanvasView::keyPressEvent(QKeyEvent* event) {
 void CanvasView::keyReleaseEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
         spaceHeld_ = false;
-        if (!panning_) setCursor(Qt::ArrowCursor);
+        if (!panning_) setCursorName("default");
         event->accept();
         return;
     }
@@ -510,7 +543,7 @@ void CanvasView::keyReleaseEvent(QKeyEvent* event) {
 
 void CanvasView::focusOutEvent(QFocusEvent* event) {
     spaceHeld_ = false;
-    if (!panning_) setCursor(Qt::ArrowCursor);
+    if (!panning_) setCursorName("default");
     QWidget::focusOutEvent(event);
 }
 

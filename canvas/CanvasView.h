@@ -6,19 +6,23 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "canvas/CanvasViewport.h"
 #include "canvas/GlyphCache.h"
 #include "canvas/ImageCache.h"
+#include "canvas/ObjectGestures.h"
 #include "canvas/PageRenderer.h"
 #include "canvas/TextEditing.h"
 #include "core/Clipboard.h"
 #include "core/Editor.h"
 #include "core/Platform.h"
+#include "model/Structure.h"
 #include "text/HbFontRegistry.h"
 
 #include <QImage>
@@ -80,6 +84,42 @@ public:
     // The platform's kind of keyboard: macOS or another.
     void setMac(bool isMac) { isMac_ = isMac; }
 
+    // ---- Objects, guides and frame linking ----------------------------------------------------
+
+    // The nudge steps, the snapping tolerance (screen px) and the reference point of the
+    // measurement tip, from the user settings.
+    void setObjectSettings(const NudgeSteps& nudge, double snapTolerance, model::Anchor anchor);
+    // The registered pointer cursor of a tool ("crosshair" when none); may be empty.
+    void setToolCursor(std::function<std::string(const std::string&)> cursor) {
+        toolCursor_ = std::move(cursor);
+    }
+    // Asked before a box that holds text joins a story (source id, target id); answers whether to
+    // go on. Without one the platform's simple confirmation is not available and the link is made.
+    void setConfirmLink(std::function<bool(const std::string&, const std::string&)> confirm) {
+        confirmLink_ = std::move(confirm);
+    }
+    // Told the reason code of a refused link ("master-page", "same-story", "cycle", "in-table",
+    // "not-text" or another).
+    void setLinkRefused(std::function<void(const std::string&)> refused) {
+        linkRefused_ = std::move(refused);
+    }
+    // Runs on a context-menu request over the canvas with the global position and the item under
+    // the pointer (empty when none), after that item became the selection; may be empty.
+    void setContextMenu(std::function<void(QPoint, const std::string&)> menu) {
+        contextMenu_ = std::move(menu);
+    }
+    // Link mode: the next click on a text box continues the frame's story there.
+    void startLinking(const std::string& frameId);
+    void cancelLinking();
+    bool isLinking() const;
+    // Selects the next (+1) or previous (-1) frame of the current frame's chain and shows it;
+    // returns its id.
+    std::optional<std::string> selectNextFrameInChain(int direction);
+    // Ends the running pointer gesture, reverting its preview.
+    void cancelGesture();
+    // The pointer cursor the canvas shows now, by its CSS name.
+    const std::string& cursorName() const { return cursorName_; }
+
     // How often the pages were painted into the content image, for checking that overlay-only
     // changes leave the pages alone.
     std::uint64_t contentRenders() const { return contentRenders_; }
@@ -100,6 +140,10 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     // What the content image shows; a difference in any member repaints it.
@@ -112,6 +156,7 @@ private:
         std::uint64_t pictures = 0;
         const void* fonts = nullptr;
         std::vector<PagePlacement> placements;
+        std::map<std::string, model::Matrix> overrides;
         friend bool operator==(const ContentKey&, const ContentKey&) = default;
     };
 
@@ -135,13 +180,12 @@ private:
     };
     // The page point under a view point, on the placement it falls in (else the active one).
     std::optional<std::pair<model::Point, const PagePlacement*>> pagePointAt(QPointF view);
+    // Starts editing the cell of the table under the page point; false when no cell is there.
+    bool beginCellEditAt(const model::Item& table, model::Point page, int pageIndex);
     std::vector<StoryContainer> visibleContainers(const std::string& storyId);
     // The press handling of text editing; returns whether the press was used.
     bool textPress(QMouseEvent* event, int count);
     void textDragTo(QPointF view);
-    // Selects the topmost unlocked item under the point; a text frame pressed twice, or with the
-    // text tool, starts editing at the point.
-    void itemPress(QMouseEvent* event, int count);
     bool beginEditingAt(const std::string& frameId, model::Point pagePoint, int pageIndex);
     bool sinkKey(QKeyEvent* event);
     void sinkInputMethod(QInputMethodEvent* event);
@@ -154,6 +198,71 @@ private:
     void paintTextEditing(QPainter& painter);
     void copyOrCut(bool cut);
     void paste(const QMimeData* mime);
+    // The local files of dropped or pasted data, read whole (files beyond the size limit are
+    // skipped with a warning).
+    std::vector<core::OpenedFile> filesOf(const QMimeData* mime);
+
+    // Objects, guides and links (CanvasObjects.cpp).
+    struct ObjectHit {
+        model::ItemPtr item;
+        std::vector<model::ItemPtr> path;
+        std::optional<PagePlacement> placement;
+        model::Point point;
+    };
+    struct Port {
+        std::string frameId;
+        QRectF box;
+        bool in = false;
+    };
+    enum class DragKind { None, Marquee, Move, Resize, Rotate, LineEnd, Create, Guide };
+    struct ObjectDrag {
+        DragKind kind = DragKind::None;
+        PagePlacement placement;
+        QPointF pressView, currentView;
+        model::Point pressPage, currentPage;
+        std::vector<SnapTarget> targets;
+        std::vector<std::string> ids;
+        core::SelectMode marqueeMode = core::SelectMode::Replace;
+        std::optional<MoveGesture> move;
+        std::string clickedId;
+        bool shiftToggle = false, modifiers = false, alt = false, shift = false;
+        HandleId handle = HandleId::NW;
+        SelectionBox box;
+        std::vector<model::ItemPtr> items;
+        double rotationAtStart = 0, delta = 0;
+        model::Point centre, fixedEnd;
+        std::string tool;
+        model::GuideAxis axis = model::GuideAxis::X;
+        int guideIndex = -1;
+        double position = 0;
+        std::string container;
+        bool overRuler = false;
+        bool previewed = false;
+        model::ChangeFunction change;
+        std::vector<SnapLine> lines;
+        std::vector<DistanceReadout> readouts;
+    };
+    void objectPress(QMouseEvent* event, int count);
+    void objectDragTo(QMouseEvent* event);
+    void objectRelease(QMouseEvent* event);
+    void hoverAt(QPointF view);
+    bool objectKey(QKeyEvent* event);
+    ObjectHit hitAt(QPointF view);
+    model::Matrix placementMatrix(const PagePlacement& p) const { return viewport_.pageMatrix(p); }
+    std::optional<model::ContainerRef> containerOf(const PagePlacement& p) const;
+    const PagePlacement* placementOfPage(int pageIndex) const;
+    std::vector<SnapTarget> targetsFor(const PagePlacement& p, const std::set<std::string>& exclude,
+                                       bool rulerGuides = true) const;
+    double snapTolerancePx() const;
+    std::vector<Handle> currentHandles();
+    std::optional<int> guideAt(QPointF view, const PagePlacement& p) const;
+    const Port* portAt(QPointF view) const;
+    void linkTo(const std::string& targetId);
+    void followSelection();
+    void nudge(double dx, double dy);
+    void paintObjects(QPainter& painter, double dpr);
+    void updateCursor(QPointF view, Qt::KeyboardModifiers modifiers);
+    void setCursorName(const std::string& name);
 
     std::shared_ptr<core::Editor> editor_;
     core::Editor::ListenerId listener_ = 0;
@@ -183,6 +292,22 @@ private:
     bool isMac_ = false;
     // The story and frame edited at the last editor change, to notice a change of either.
     std::string editedStory_, editedFrame_;
+
+    NudgeSteps nudgeSteps_;
+    double snapTolerance_ = 6;
+    model::Anchor tipAnchor_ = model::Anchor::TopLeft;
+    std::function<std::string(const std::string&)> toolCursor_;
+    std::function<bool(const std::string&, const std::string&)> confirmLink_;
+    std::function<void(const std::string&)> linkRefused_;
+    std::function<void(QPoint, const std::string&)> contextMenu_;
+    ObjectDrag drag_;
+    std::map<std::string, model::Matrix> moveOverrides_;
+    std::string hoveredItem_;
+    std::optional<int> hoveredGuide_;
+    std::optional<std::pair<std::string, bool>> linkTarget_; // id, allowed
+    bool linkBusy_ = false;
+    std::vector<Port> ports_;
+    std::string cursorName_ = "default";
 
     std::optional<QPointF> pointer_;
     bool spaceHeld_ = false;

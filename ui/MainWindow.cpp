@@ -1,6 +1,7 @@
 #include "ui/MainWindow.h"
 
 #include "canvas/CanvasView.h"
+#include "canvas/FrameLinking.h"
 #include "canvas/KeyInput.h"
 #include "core/MenuModel.h"
 #include "ui/CommandPalette.h"
@@ -26,6 +27,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -210,6 +212,26 @@ void MainWindow::bootFinished() {
         });
         canvasView_->setPlaceFiles(
             [this](std::vector<core::OpenedFile> files) { placeFiles(files); });
+        const auto objectSettings = [view = QPointer<canvas::CanvasView>(canvasView_)](
+                                        const core::Settings& s) {
+            if (!view) return;
+            view->setObjectSettings({s.nudgeFine, s.nudgeNormal, s.nudgeCoarse}, s.snapTolerance,
+                                    model::anchorFromId(s.anchor).value_or(model::Anchor::TopLeft));
+        };
+        objectSettings(ctx_.settings.current());
+        ctx_.settings.onChange(objectSettings);
+        canvasView_->setToolCursor([this](const std::string& id) {
+            const core::Tool* tool = ctx_.commands ? ctx_.commands->tool(id) : nullptr;
+            return tool ? tool->cursor : std::string();
+        });
+        canvasView_->setLinkRefused([this](const std::string& reason) {
+            ctx_.notifier.notify(canvas::linkRefusedText(reason), core::ToastKind::Warning);
+        });
+        canvasView_->setConfirmLink([this](const std::string&, const std::string&) {
+            return QMessageBox::question(this, q(ctx_.messages.message("app.name")),
+                                         QString::fromUtf8(canvas::kConfirmLinkText)) ==
+                   QMessageBox::Yes;
+        });
         core::CommandHost& host = ctx_.commandHost;
         host.fit = [this](core::FitTarget target) {
             if (pages_->currentWidget() != canvasView_) return false;
