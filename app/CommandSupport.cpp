@@ -11,6 +11,7 @@
 #include "core/DocumentSession.h"
 #include "core/SystemLocale.h"
 #include "import/pub/CompoundHeader.h"
+#include "import/pub/PictureStore.h"
 #include "import/pub/PubImport.h"
 #include "model/Json.h"
 #include "text/DataDirectory.h"
@@ -20,6 +21,12 @@ namespace pagora::app {
 namespace fs = std::filesystem;
 
 namespace {
+
+// Publisher files import with their pictures from the picture store.
+import::pub::PubImportOptions pubOptions(){import::pub::PubImportOptions options;
+options.readPictures = import::pub::pictureStoreReader();
+return options;
+} // namespace
 
 // Inputs larger than this are not read: it is the limit the publication reader applies to the
 // uncompressed document.
@@ -47,7 +54,8 @@ std::string baseName(const std::string& path) {
 core::PublicationReadResult importPublisher(std::span<const std::uint8_t> bytes,
                                             const std::string& name) {
     try {
-        import::pub::PubImportResult imported = import::pub::importPub(bytes, baseName(name));
+        import::pub::PubImportResult imported =
+            import::pub::importPub(bytes, baseName(name), pubOptions());
         core::PublicationReadResult result;
         result.publication = std::move(imported.doc);
         for (auto& [id, data] : imported.assets)
@@ -59,7 +67,7 @@ core::PublicationReadResult importPublisher(std::span<const std::uint8_t> bytes,
     }
 }
 
-} // namespace
+} // namespace pagora::app
 
 bool CommandLine::has(std::string_view name) const {
     return std::any_of(options.begin(), options.end(),

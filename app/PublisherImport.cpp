@@ -1,5 +1,7 @@
 #include "app/PublisherImport.h"
 
+#include "import/pub/PictureStore.h"
+
 #include <memory>
 
 #include "core/AppContext.h"
@@ -31,6 +33,7 @@ core::ImportPlugin publisherImportPlugin() {
                         try {
                             import::pub::PubImportOptions options;
                             options.cancel = token;
+                            options.readPictures = import::pub::pictureStoreReader();
                             import::pub::PubImportResult result =
                                 import::pub::importPub(*bytes, name, options);
                             core::ImportedDocument document{

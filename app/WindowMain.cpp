@@ -15,6 +15,7 @@
 #include "core/EngineServices.h"
 #include "core/KeyValueStore.h"
 #include "core/SystemLocale.h"
+#include "import/picture/PlaceImage.h"
 #include "ui/MainWindow.h"
 #include "ui/QtScheduler.h"
 #ifdef PAGORA_HAVE_HOST
@@ -107,6 +108,12 @@ int runWindow(int argc, char** argv, const pagora::app::WindowArguments& args) {
     };
     // Publisher files open as publications through the import plug-in.
     options.importPlugins.push_back(pagora::app::publisherImportPlugin());
+    // Picture files dropped, pasted or inserted are placed through the picture importer.
+    options.importPlugins.push_back({"import.image", [](pagora::core::AppContext& context) {
+                                         if (context.commands)
+                                             context.commands->registerImporter(
+                                                 pagora::picture::imageImporter());
+                                     }});
     // The canvas and the screen renderer are linked in; the window shows the canvas.
     for (const char* name : {"canvas", "render"})
         options.subsystems[name] = [] { return std::make_shared<pagora::core::Subsystem>(); };

@@ -560,8 +560,7 @@ void MainWindow::showPalette(bool shown) {
 }
 
 void MainWindow::placeFiles(const std::vector<core::OpenedFile>& files) {
-    // Files go to the importer registered for their name; pictures are placed once the picture
-    // importers exist.
+    // Files go to the importer registered for their name (pictures to the picture importer).
     for (const core::OpenedFile& file : files) {
         const core::Importer* importer =
             ctx_.commands ? ctx_.commands->importerFor(file.name) : nullptr;

@@ -542,4 +542,35 @@ readPictures(std::span<const std::uint8_t> drawingStream,
     return pictures;
 }
 
+PictureReader pictureStoreReader(MetafileConverter convertMetafile) {
+    return [convertMetafile = std::move(convertMetafile)](const PictureRequest& request,
+                                                          PubReport& report) {
+        // A budget of its own whose decoded-bytes allowance is the request's; the importer
+        // charges what was used to its own budget afterwards.
+        ImportBudget budget(report);
+        const std::uint64_t available = budget.remaining(BudgetCounter::DecodedBytes);
+        if (available > request.byteBudget)
+            budget.take(BudgetCounter::DecodedBytes, available - request.byteBudget);
+        const std::uint64_t before = budget.remaining(BudgetCounter::DecodedBytes);
+        std::optional<std::span<const std::uint8_t>> delay;
+        if (request.delayStream) delay = std::span<const std::uint8_t>(*request.delayStream);
+        std::map<std::string, PubImage> images = readPictures(
+            request.drawingStream, delay, report, request.wantedIds, budget, convertMetafile);
+        PictureResult result;
+        result.bytesUsed = before - budget.remaining(BudgetCounter::DecodedBytes);
+        for (auto& [id, image] : images) {
+            PubPicture picture;
+            picture.id = id;
+            picture.name = image.name.value_or("");
+            picture.mime = image.mime;
+            picture.bytes =
+                std::make_shared<const std::vector<std::uint8_t>>(std::move(image.bytes));
+            if (image.pixelWidth > 0) picture.pixelWidth = image.pixelWidth;
+            if (image.pixelHeight > 0) picture.pixelHeight = image.pixelHeight;
+            result.pictures.emplace(id, std::move(picture));
+        }
+        return result;
+    };
+}
+
 } // namespace pagora::import::pub

@@ -4,6 +4,7 @@
 // each delivered as bytes the rest of the program embeds (PNG, JPEG, or SVG for metafiles), and
 // all of that work is charged to the import's byte budget.
 
+#include "import/pub/PubDocument.h"
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -65,5 +66,9 @@ readPictures(std::span<const std::uint8_t> drawingStream,
              std::optional<std::span<const std::uint8_t>> delayStream, PubReport& report,
              const std::set<std::string>& wantedIds, ImportBudget& budget,
              const MetafileConverter& convertMetafile = {});
+
+// The picture store as the importer's picture reader: the request's streams read by readPictures
+// within the request's byte budget (metafiles through the converter when one is given).
+PictureReader pictureStoreReader(MetafileConverter convertMetafile = {});
 
 } // namespace pagora::import::pub

@@ -123,10 +123,12 @@ ByteVector dib32() {
     return dib;
 }
 
+// Every occurrence's code: the report keeps one entry per code and counts the occurrences.
 std::vector<std::string> codes(const PubReport& report) {
     std::vector<std::string> out;
     for (const auto& entry : report.entries())
-        out.push_back(entry.code);
+        for (int i = 0; i < entry.count; ++i)
+            out.push_back(entry.code);
     return out;
 }
 
@@ -234,9 +236,9 @@ TEST(PictureStore, ConvertsOtherKindsToPngAndReportsEachConversion) {
     EXPECT_EQ(codes(r.report),
               (std::vector<std::string>{"image.tiff.converted", "image.tiff.converted",
                                         "image.tiff.decode", "image.png.decode"}));
-    EXPECT_EQ(r.report.entries()[2].message,
+    EXPECT_EQ(r.report.entries()[1].message,
               "A TIFF picture could not be converted: JPEG-compressed TIFF is not supported.");
-    EXPECT_EQ(r.report.entries()[3].message,
+    EXPECT_EQ(r.report.entries()[2].message,
               "A PNG picture could not be decoded (unrecognised image data).");
 }
 
@@ -306,15 +308,18 @@ TEST(PictureStore, ReportsCorruptAndUnsupportedMetafiles) {
     };
     const Read r = readAll(drawing, std::nullopt, {"1", "2", "3", "4", "5"}, convert);
     EXPECT_TRUE(r.pictures.empty());
+    // One entry per code keeps the message of its first occurrence and counts the rest.
     std::vector<std::string> messages;
-    for (const auto& entry : r.report.entries())
+    std::vector<int> counts;
+    for (const auto& entry : r.report.entries()) {
         messages.push_back(entry.message);
+        counts.push_back(entry.count);
+    }
     EXPECT_EQ(messages, (std::vector<std::string>{
                             "A WMF picture could not be decoded (compressed data is corrupt).",
                             "Macintosh PICT pictures are not supported.",
-                            "A EMF picture could not be decoded (metafile is too large).",
-                            "A EMF picture could not be decoded (unknown compression 7).",
-                            "A WMF picture could not be decoded (metafile header is truncated)."}));
+                            "A EMF picture could not be decoded (metafile is too large)."}));
+    EXPECT_EQ(counts, (std::vector<int>{2, 1, 2}));
 }
 
 // A store whose entries run past their container is damaged as a whole; a drawing stream with
