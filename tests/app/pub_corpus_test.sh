@@ -124,8 +124,20 @@ text() {
     done
 }
 
+# A flyer's photograph (apache-poi/51318.pub, a 360 × 216 JPEG in the picture store) reaches the
+# PDF at its own pixel size.
+pictures() {
+    local pdf="$work/51318.pdf" list
+    "$pagora" export "$corpora/apache-poi/51318.pub" "$pdf" >/dev/null 2>&1 ||
+        fail "51318.pub: export failed"
+    list="$(pdfimages -list "$pdf")" || fail "pdfimages $pdf"
+    grep -Eq '^ +1 +[0-9]+ +image +360 +216 ' <<<"$list" ||
+        fail "51318.pub: the photograph is missing from the PDF: $list"
+}
+
 case "$mode" in
 table) table ;;
 text) text ;;
+pictures) pictures ;;
 *) fail "unknown mode $mode" ;;
 esac
