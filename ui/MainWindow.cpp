@@ -435,7 +435,15 @@ void MainWindow::buildChrome() {
     ctx_.settings.onChange([this](const core::Settings&) {
         if (ribbon_) ribbon_->refresh();
     });
-    canvasView_->setContextMenuPolicy(Qt::DefaultContextMenu);
+    // The canvas first makes the item under the pointer the selection, then the menu for the
+    // editor's state opens at the pointer.
+    canvasView_->setContextMenu([this](QPoint at, const std::string&) {
+        if (!ctx_.commands) return;
+        QMenu menu(this);
+        menu.setAccessibleName(QStringLiteral("Context menu"));
+        fillQtMenu(&menu, core::buildContextMenu(*ctx_.commands, ctx_.isMac));
+        menu.exec(at);
+    });
 }
 
 void MainWindow::rebuildMenus() {
@@ -711,12 +719,6 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             status_->setPointer(page);
         } else if (event->type() == QEvent::Leave) {
             status_->setPointer(std::nullopt);
-        } else if (event->type() == QEvent::ContextMenu && ctx_.commands) {
-            QMenu menu(this);
-            menu.setAccessibleName(QStringLiteral("Context menu"));
-            fillQtMenu(&menu, core::buildContextMenu(*ctx_.commands, ctx_.isMac));
-            menu.exec(static_cast<QContextMenuEvent*>(event)->globalPos());
-            return true;
         }
     }
     if (watched == QCoreApplication::instance() &&
