@@ -10,7 +10,9 @@
 //      canvas's text input, then a painted frame (layout, scene and paint; goal: median 16 ms,
 //      95th percentile 33 ms);
 //   5. BM_PasteToFrame: 1,000 copied paragraphs pasted at the caret in the middle of the book,
-//      then a painted frame (goal: 200 ms).
+//      then a painted frame (goal: 200 ms);
+//   6. BM_DragPictureFrame: a picture frame with text wrap dragged across a dense page of the
+//      book, each pointer move followed by a painted frame (goal: median 16 ms per move).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,11 +27,15 @@
 #include "canvas/TextSink.h"
 #include "core/Clipboard.h"
 #include "core/EngineServices.h"
+#include "model/ItemOperations.h"
+#include "model/NewRecords.h"
+#include "model/Structure.h"
 #include "text/TypesetEngine.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 
 using namespace pagora;
@@ -237,5 +243,56 @@ void BM_PasteToFrame(benchmark::State& state) {
     state.counters["ms"] = total / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_PasteToFrame)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void BM_DragPictureFrame(benchmark::State& state) {
+    Canvas canvas;
+    QImage target = viewportImage(1);
+    paintedAtMiddle(canvas, target);
+    // A picture frame with square wrap over the middle of the page's text, selected.
+    const int page = bench::kPages / 2;
+    model::Item picture = model::newImageFrame({150, 250, 160, 120}, std::nullopt);
+    picture.wrap.mode = model::WrapMode::Box;
+    picture.wrap.offset = 6;
+    const std::string id = picture.id;
+    const std::string pageId = canvas.editor->publication()->pages[page]->id;
+    canvas.editor->apply("Insert",
+                         [&](model::Publication& p) { model::insertItem(p, pageId, picture); });
+    canvas.editor->select({id});
+    {
+        QPainter painter(&target);
+        canvas.view->paintFrame(painter, 1);
+    }
+    const canvas::PagePlacement& placement = canvas.view->viewport().placements().at(0);
+    const model::Point centre = canvas.view->viewport().pageToView({230, 310}, placement);
+    const QPointF start(centre.x, centre.y);
+    QMouseEvent press(QEvent::MouseButtonPress, start, canvas.view->mapToGlobal(start),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas.view.get(), &press);
+    std::vector<double> times;
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        const QPointF at = start + QPointF(4 + (step % 60) * 3, (step % 40) * 2);
+        const auto begin = std::chrono::steady_clock::now();
+        QMouseEvent move(QEvent::MouseMove, at, canvas.view->mapToGlobal(at), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas.view.get(), &move);
+        canvas.paintFrame(target, 1);
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
+                .count());
+    }
+    const QPointF end = start + QPointF(40, 20);
+    QMouseEvent release(QEvent::MouseButtonRelease, end, canvas.view->mapToGlobal(end),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas.view.get(), &release);
+    // The drag was a real move: the release committed it.
+    const model::ItemPtr moved = model::itemById(*canvas.editor->publication(), id);
+    if (!moved || moved->x == 150) state.SkipWithError("the frame was not dragged");
+    std::sort(times.begin(), times.end());
+    state.counters["median_ms"] = times[times.size() / 2];
+    state.counters["p95_ms"] = times[std::min(times.size() - 1, times.size() * 95 / 100)];
+}
+BENCHMARK(BM_DragPictureFrame)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 } // namespace
