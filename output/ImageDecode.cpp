@@ -1,5 +1,7 @@
 #include "output/ImageDecode.h"
 
+#include "import/picture/JpegSegments.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -298,38 +300,21 @@ JpegInfo parseJpeg(std::span<const std::uint8_t> bytes) {
     if (!isJpeg(bytes)) throw ImageError("Not a JPEG file");
     JpegInfo info;
     bool adobe = false, found = false;
-    std::size_t pos = 2;
-    while (pos < bytes.size()) {
-        // Stray bytes between segments are skipped up to the next marker, as JPEG decoders do.
-        if (bytes[pos] != 0xFF) {
-            ++pos;
-            continue;
-        }
-        while (pos < bytes.size() && bytes[pos] == 0xFF)
-            ++pos;
-        if (pos >= bytes.size()) break;
-        const std::uint8_t marker = bytes[pos++];
-        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
-        if (marker == 0xD9 || pos + 2 > bytes.size()) break;
-        const std::size_t length = be16(bytes, pos);
-        if (length < 2 || length > bytes.size() - pos) break;
-        const auto segment = bytes.subspan(pos + 2, length - 2);
-        if (marker == 0xEE && segment.size() >= 5 &&
-            std::equal(segment.begin(), segment.begin() + 5, "Adobe"))
-            adobe = true;
-        const bool sof =
-            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (sof && !found && segment.size() >= 6) {
-            info.bitsPerComponent = segment[0];
-            info.height = be16(segment, 1);
-            info.width = be16(segment, 3);
-            info.components = segment[5];
-            info.progressive = marker == 0xC2;
-            found = true;
-        }
-        if (marker == 0xDA) break;
-        pos += length;
-    }
+    picture::forEachJpegSegment(
+        bytes, [&](std::uint8_t marker, std::span<const std::uint8_t> segment) {
+            if (marker == 0xEE && segment.size() >= 5 &&
+                std::equal(segment.begin(), segment.begin() + 5, "Adobe"))
+                adobe = true;
+            if (picture::isJpegFrameMarker(marker) && !found && segment.size() >= 6) {
+                info.bitsPerComponent = segment[0];
+                info.height = be16(segment, 1);
+                info.width = be16(segment, 3);
+                info.components = segment[5];
+                info.progressive = marker == 0xC2;
+                found = true;
+            }
+            return true;
+        });
     if (!found) throw ImageError("JPEG: no SOF marker found");
     // A height of zero (declared later in a DNL segment) or no components cannot be described
     // to a PDF reader.

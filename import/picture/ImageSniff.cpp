@@ -1,5 +1,7 @@
 #include "import/picture/ImageSniff.h"
 
+#include "import/picture/JpegSegments.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -115,22 +117,7 @@ std::optional<ImageInfo> sniffJpeg(const ByteReader& in) {
     std::optional<double> jfifDpi, exifDpi;
     std::optional<int> orientation;
     std::optional<ImageInfo> info;
-    std::size_t pos = 2;
-    const auto bytes = in.bytes();
-    while (pos < bytes.size() && !info) {
-        if (bytes[pos] != 0xFF) {
-            ++pos;
-            continue;
-        }
-        while (pos < bytes.size() && bytes[pos] == 0xFF)
-            ++pos;
-        if (pos >= bytes.size()) break;
-        const std::uint8_t marker = bytes[pos++];
-        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
-        if (marker == 0xD9 || marker == 0xDA) break;
-        const auto length = in.be16(pos);
-        if (!length || *length < 2 || !in.has(pos, *length)) break;
-        const auto segment = bytes.subspan(pos + 2, *length - 2u);
+    forEachJpegSegment(in.bytes(), [&](std::uint8_t marker, std::span<const std::uint8_t> segment) {
         if (marker == 0xE0 && startsWith(segment, 0, "JFIF") && segment.size() >= 12 &&
             segment[4] == 0) {
             const double density = segment[8] << 8 | segment[9];
@@ -143,14 +130,14 @@ std::optional<ImageInfo> sniffJpeg(const ByteReader& in) {
             const ExifFacts facts = readExif(segment.subspan(6));
             exifDpi = facts.dpi;
             orientation = facts.orientation;
-        } else if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-                   marker != 0xCC) {
-            if (segment.size() < 5) return std::nullopt;
-            info = sized("image/jpeg", segment[3] << 8 | segment[4], segment[1] << 8 | segment[2]);
-            if (!info) return std::nullopt;
+        } else if (isJpegFrameMarker(marker)) {
+            if (segment.size() >= 5)
+                info =
+                    sized("image/jpeg", segment[3] << 8 | segment[4], segment[1] << 8 | segment[2]);
+            return false;
         }
-        pos += *length;
-    }
+        return true;
+    });
     if (!info) return std::nullopt;
     info->dpi = jfifDpi ? jfifDpi : exifDpi;
     if (orientation && *orientation != 1) info->orientation = orientation;
