@@ -101,8 +101,8 @@ model::ItemPtr targetFrame(const Editor& editor);
 
 // Inserts pages after the active page's spread, asking first when an odd count would move later
 // pages between sides; 4 at a time for saddle booklets kept at multiples of 4, 2 for other
-// facing publications, else 1.
-void insertPagesFlow(Editor& editor, CommandHost& host);
+// facing publications, else 1; or `count` pages when given.
+void insertPagesFlow(Editor& editor, CommandHost& host, std::optional<int> count = std::nullopt);
 // Deletes the active spread (facing) or page, asking first when an odd count would move later
 // pages between sides.
 void deletePagesFlow(Editor& editor, CommandHost& host, std::vector<int> indices);

@@ -906,13 +906,17 @@ SelectionFormat Editor::getSelectionFormat() const {
 
 // ---- Items ---------------------------------------------------------------------------------
 
-bool Editor::updateSelectedItems(const model::Json& fields, const std::string& label) {
+bool Editor::updateSelectedItems(const model::Json& fields, const std::string& label,
+                                 ApplyOptions options) {
     std::vector<model::ItemPtr> items = selectedItems();
     if (items.empty()) return false;
-    return apply(label, [&](Publication& working) {
-        for (const model::ItemPtr& item : items)
-            model::updateItem(working, item->id, fields);
-    });
+    return apply(
+        label,
+        [&](Publication& working) {
+            for (const model::ItemPtr& item : items)
+                model::updateItem(working, item->id, fields);
+        },
+        std::move(options));
 }
 
 void Editor::deleteSelection() {

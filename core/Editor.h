@@ -263,7 +263,8 @@ public:
     // Assigns the members of `fields` (as in the publication file) to every selected item in one
     // change. Returns whether anything changed.
     bool updateSelectedItems(const model::Json& fields,
-                             const std::string& label = "Change properties");
+                             const std::string& label = "Change properties",
+                             ApplyOptions options = {});
     // While editing text, deletes forward; otherwise deletes the unlocked selected items in one
     // "Delete" step and empties the selection.
     void deleteSelection();

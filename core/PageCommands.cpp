@@ -61,10 +61,12 @@ void deletePages(Editor& editor, CommandHost& host, const std::vector<int>& indi
 
 } // namespace
 
-void insertPagesFlow(Editor& editor, CommandHost& host) {
+void insertPagesFlow(Editor& editor, CommandHost& host, std::optional<int> wanted) {
     const model::Publication& doc = *editor.publication();
     int count = 1;
-    if (keepsMultipleOf4(editor, host))
+    if (wanted)
+        count = std::max(1, *wanted);
+    else if (keepsMultipleOf4(editor, host))
         count = 4;
     else if (model::isFacing(doc))
         count = 2;

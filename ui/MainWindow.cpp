@@ -5,6 +5,10 @@
 #include "canvas/KeyInput.h"
 #include "core/MenuModel.h"
 #include "ui/CommandPalette.h"
+#include "ui/FormatPanel.h"
+#include "ui/MeasurementBar.h"
+#include "ui/PagesPanel.h"
+#include "ui/StylesPanel.h"
 #include "ui/NativeMenu.h"
 #include "ui/Ribbon.h"
 #include "ui/StatusBar.h"
@@ -30,8 +34,10 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -267,6 +273,7 @@ void MainWindow::bootFinished() {
         }
         if (ribbon_) ribbon_->refresh();
         if (status_) status_->refresh();
+        panelTimer_.start();
         menuTimer_.start();
     });
     refreshTitle();
@@ -328,6 +335,7 @@ void MainWindow::showUiState(const core::UiState& state) {
     wasBooting_ = state.boot.has_value();
     if (ribbon_) ribbon_->setVisible(!state.boot);
     if (status_) status_->setVisible(!state.boot);
+    showPanels();
     if (ribbon_ && !state.boot) ribbon_->refresh();
     if (status_ && !state.boot) status_->refresh();
     showPalette(state.palette);
@@ -407,10 +415,73 @@ void MainWindow::showToasts(const std::vector<core::Toast>& toasts) {
     }
 }
 
+void MainWindow::buildPanels(QVBoxLayout* column) {
+    // The workspace row: the pages panel, the canvas area and the right-hand panel.
+    auto* row = new QWidget(centralWidget());
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(0);
+    delete column->replaceWidget(pages_, row);
+    pagesPanel_ = new PagesPanel(ctx_, row);
+    rowLayout->addWidget(pagesPanel_);
+    rowLayout->addWidget(pages_, 1);
+    sidePanel_ = new QTabWidget(row);
+    sidePanel_->setObjectName(QStringLiteral("rightPanel"));
+    sidePanel_->setFixedWidth(292);
+    sidePanel_->setFocusPolicy(Qt::NoFocus);
+    formatPanel_ = new FormatPanel(ctx_, sidePanel_);
+    sidePanel_->addTab(formatPanel_, q(ctx_.messages.message("panel.format")));
+    const auto scrolled = [this](QWidget* panel) {
+        auto* scroll = new QScrollArea(sidePanel_);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidget(panel);
+        return scroll;
+    };
+    stylesPanel_ = new StylesPanel(ctx_);
+    sidePanel_->addTab(scrolled(stylesPanel_), q(ctx_.messages.message("panel.styles")));
+    swatchesPanel_ = new SwatchesPanel(ctx_);
+    sidePanel_->addTab(scrolled(swatchesPanel_), q(ctx_.messages.message("panel.swatches")));
+    connect(sidePanel_, &QTabWidget::currentChanged, this, [this] { refreshPanels(); });
+    rowLayout->addWidget(sidePanel_);
+    column->insertWidget(1, row, 1);
+    measurementBar_ = new MeasurementBar(ctx_, pages_);
+    panelTimer_.setSingleShot(true);
+    // Panels follow the editor a moment after the canvas, so typing is drawn first.
+    panelTimer_.setInterval(30);
+    connect(&panelTimer_, &QTimer::timeout, this, [this] { refreshPanels(); });
+    ctx_.settings.onChange([window = QPointer<MainWindow>(this)](const core::Settings&) {
+        if (window) window->showPanels();
+    });
+}
+
+void MainWindow::showPanels() {
+    if (!pagesPanel_) return;
+    const bool booting = ctx_.ui.get().boot.has_value();
+    const core::Settings& settings = ctx_.settings.current();
+    pagesPanel_->setVisible(!booting && settings.leftPanelOpen);
+    sidePanel_->setVisible(!booting && settings.rightPanelOpen);
+    measurementBar_->setVisible(!booting && settings.measurementBar &&
+                                pages_->currentWidget() == canvasView_);
+    refreshPanels();
+}
+
+void MainWindow::refreshPanels() {
+    if (!pagesPanel_ || !ctx_.editor || ctx_.ui.get().boot) return;
+    if (pagesPanel_->isVisible()) pagesPanel_->refresh();
+    if (sidePanel_->isVisible()) {
+        if (sidePanel_->currentWidget() == formatPanel_) formatPanel_->refresh();
+        if (sidePanel_->currentIndex() == 1) stylesPanel_->refresh();
+        if (sidePanel_->currentIndex() == 2) swatchesPanel_->refresh();
+    }
+    if (measurementBar_->isVisible()) measurementBar_->refresh();
+}
+
 void MainWindow::buildChrome() {
     auto* column = static_cast<QVBoxLayout*>(centralWidget()->layout());
     ribbon_ = new Ribbon(ctx_, centralWidget());
     column->insertWidget(0, ribbon_);
+    buildPanels(column);
     status_ = new StatusBar(ctx_, centralWidget());
     column->addWidget(status_);
     const core::LabelLookup labels = [this](const std::string& key) -> std::optional<std::string> {

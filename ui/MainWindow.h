@@ -28,13 +28,19 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class QStackedWidget;
+class QTabWidget;
 class QVBoxLayout;
 
 namespace pagora::ui {
 
 class CommandPalette;
+class FormatPanel;
+class MeasurementBar;
+class PagesPanel;
 class Ribbon;
 class StatusBar;
+class StylesPanel;
+class SwatchesPanel;
 
 // Initial and smallest window size in logical pixels.
 inline constexpr int kWindowWidth = 1440;
@@ -99,6 +105,11 @@ private:
     void showConfirm(const model::Json& props);
     // The ribbon, status bar, palette and busy overlay, once the editor exists.
     void buildChrome();
+    // The pages panel, the right-hand panel and the measurement bar around the canvas area.
+    void buildPanels(QVBoxLayout* column);
+    // Shows the panels the settings ask for and refreshes the visible ones.
+    void showPanels();
+    void refreshPanels();
     // The menu bar from the registry; rebuilt only when its description changed.
     void rebuildMenus();
     void fillQtMenu(QMenu* menu, const std::vector<core::MenuNode>& items);
@@ -113,6 +124,12 @@ public:
     Ribbon* ribbon() const { return ribbon_; }
     StatusBar* statusPanel() const { return status_; }
     CommandPalette* palette() const { return palette_; }
+    PagesPanel* pagesPanel() const { return pagesPanel_; }
+    FormatPanel* formatPanel() const { return formatPanel_; }
+    QTabWidget* sidePanel() const { return sidePanel_; }
+    StylesPanel* stylesPanel() const { return stylesPanel_; }
+    SwatchesPanel* swatchesPanel() const { return swatchesPanel_; }
+    MeasurementBar* measurementBar() const { return measurementBar_; }
 
 private:
     void applyAppearance(const core::Appearance& appearance);
@@ -133,6 +150,13 @@ private:
     Ribbon* ribbon_ = nullptr;
     StatusBar* status_ = nullptr;
     CommandPalette* palette_ = nullptr;
+    PagesPanel* pagesPanel_ = nullptr;
+    QTabWidget* sidePanel_ = nullptr;
+    FormatPanel* formatPanel_ = nullptr;
+    StylesPanel* stylesPanel_ = nullptr;
+    SwatchesPanel* swatchesPanel_ = nullptr;
+    MeasurementBar* measurementBar_ = nullptr;
+    QTimer panelTimer_;
     QWidget* busy_ = nullptr;
     QLabel* busyLabel_ = nullptr;
     QTimer menuTimer_;

@@ -13,6 +13,7 @@
 #include "model/PageOperations.h"
 #include "model/PaperSize.h"
 #include "model/Structure.h"
+#include "ui/ColorSchemes.h"
 
 namespace pagora::ui {
 
@@ -28,28 +29,6 @@ std::string withoutEllipsis(std::string label) {
         label.compare(label.size() - ellipsis.size(), ellipsis.size(), ellipsis) == 0)
         label.resize(label.size() - ellipsis.size());
     return label;
-}
-
-struct Scheme {
-    const char* id;
-    const char* name;
-    const char* colours[5];
-};
-
-constexpr Scheme kSchemes[] = {
-    {"harbour", "Harbour", {"#1c3361", "#0d7880", "#f2b134", "#dc4733", "#f7f1e3"}},
-    {"meadow", "Meadow", {"#2b5d34", "#7fb069", "#e6aa68", "#ca3c25", "#fffbe6"}},
-    {"berry", "Berry", {"#5b1865", "#c2255c", "#f783ac", "#ffd43b", "#fff0f6"}},
-    {"sunset", "Sunset", {"#3d2c8d", "#c84b31", "#ec9b3b", "#f3d250", "#fdf6e3"}},
-    {"slate", "Slate", {"#212529", "#495057", "#868e96", "#339af0", "#f1f3f5"}},
-    {"citrus", "Citrus", {"#2f4858", "#33658a", "#86bbd8", "#f6ae2d", "#f26419"}},
-};
-
-model::Color hexColour(const char* hex) {
-    const auto channel = [hex](int i) {
-        return std::stoi(std::string(hex + 1 + 2 * i, 2), nullptr, 16) / 255.0;
-    };
-    return model::rgb(channel(0), channel(1), channel(2));
 }
 
 } // namespace
@@ -425,22 +404,11 @@ void Ribbon::fillMenu(QMenu* menu, const std::string& id) {
         for (const auto& command : ctx_.commands->commands())
             if (command->category == "insert/shapes") addCommandAction(menu, command->id);
     } else if (id == "schemes") {
-        for (const Scheme& scheme : kSchemes) {
+        for (const ColorScheme& scheme : colorSchemes()) {
             QAction* action = menu->addAction(QString::fromUtf8(scheme.name));
             connect(action, &QAction::triggered, this, [change, &scheme] {
-                change(std::string("Colour scheme: ") + scheme.name, [&](model::Publication& p) {
-                    for (int i = 0; i < 5; ++i) {
-                        const std::string swatchId = "sw_accent" + std::to_string(i + 1);
-                        model::Swatch swatch{swatchId, "Accent " + std::to_string(i + 1),
-                                             hexColour(scheme.colours[i]), model::Json::object()};
-                        auto it = std::find_if(p.swatches.begin(), p.swatches.end(),
-                                               [&](const auto& s) { return s.id == swatchId; });
-                        if (it != p.swatches.end())
-                            *it = swatch;
-                        else
-                            p.swatches.push_back(swatch);
-                    }
-                });
+                change(std::string("Colour scheme: ") + scheme.name,
+                       [&](model::Publication& p) { applyColorScheme(p, scheme); });
             });
         }
     } else if (id == "lineWeight" || id == "dash") {

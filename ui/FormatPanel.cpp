@@ -1,0 +1,1311 @@
+#include "ui/FormatPanel.h"
+
+#include <cmath>
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "canvas/CanvasView.h"
+#include "core/Commands.h"
+#include "model/ColorResolution.h"
+#include "model/Ids.h"
+#include "model/ItemGeometry.h"
+#include "model/ItemOperations.h"
+#include "model/PublicationJson.h"
+#include "model/Structure.h"
+#include "model/TableOperations.h"
+#include "ui/ColorPicker.h"
+#include "ui/FontPicker.h"
+#include "ui/NumberField.h"
+#include "ui/SelectionGeometry.h"
+
+namespace pagora::ui {
+
+namespace {
+
+using model::Json;
+
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+std::optional<double> asNumber(const std::optional<Json>& value) {
+    if (!value || !value->is_number()) return std::nullopt;
+    return value->get<double>();
+}
+
+std::string capitalized(std::string text) {
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = char(text[0] - 'a' + 'A');
+    return text;
+}
+
+const model::ShapeData* shapeOf(const model::Item& item) {
+    return item.as<model::ShapeData>();
+}
+
+} // namespace
+
+FormatPanel::FormatPanel(core::AppContext& context, QWidget* parent)
+    : QScrollArea(parent), ctx_(context) {
+    setObjectName(QStringLiteral("formatPanel"));
+    setAccessibleName(q(ctx_.messages.message("panel.format")));
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    refresh();
+}
+
+// ---- Selection values
+
+std::vector<model::ItemPtr> FormatPanel::items() const {
+    return ctx_.editor ? ctx_.editor->selectedItems() : std::vector<model::ItemPtr>{};
+}
+
+std::vector<model::Json> FormatPanel::itemsJson() const {
+    if (!itemsJson_) {
+        itemsJson_.emplace();
+        for (const model::ItemPtr& item : items())
+            itemsJson_->push_back(model::toJson(*item));
+    }
+    return *itemsJson_;
+}
+
+std::optional<model::Json> FormatPanel::shared(const char* pointer) const {
+    return sharedValue(itemsJson(), model::Json::json_pointer(pointer));
+}
+
+model::Unit FormatPanel::unit() const {
+    return model::unitFromId(ctx_.editor->publication()->units).value_or(model::Unit::Pt);
+}
+
+std::optional<model::Json> FormatPanel::charValue(const char* key) const {
+    if (!format_) format_ = ctx_.editor->getSelectionFormat();
+    if (!format_->chars.contains(key)) return std::nullopt;
+    return format_->chars.at(key);
+}
+
+std::optional<model::Json> FormatPanel::paraValue(const char* key) const {
+    if (!format_) format_ = ctx_.editor->getSelectionFormat();
+    if (!format_->para.contains(key)) return std::nullopt;
+    return format_->para.at(key);
+}
+
+void FormatPanel::setChar(const model::Json& props) {
+    ctx_.editor->setCharProps(props);
+}
+
+void FormatPanel::setPara(const model::Json& props) {
+    ctx_.editor->setParagraphProps(props);
+}
+
+void FormatPanel::setFields(const std::string& label, const model::Json& fields,
+                            std::optional<std::string> key) {
+    ctx_.editor->updateSelectedItems(fields, label, core::ApplyOptions{std::move(key), {}});
+}
+
+void FormatPanel::eachItem(
+    const std::string& label,
+    const std::function<void(model::Publication&, const model::Item&)>& change,
+    std::optional<std::string> key) {
+    const std::vector<model::ItemPtr> selected = items();
+    if (selected.empty()) return;
+    ctx_.editor->apply(
+        label,
+        [&](model::Publication& working) {
+            for (const model::ItemPtr& item : selected)
+                change(working, *item);
+        },
+        core::ApplyOptions{std::move(key), {}});
+}
+
+void FormatPanel::focusCanvas() {
+    if (auto* canvas = window()->findChild<canvas::CanvasView*>()) canvas->setFocus();
+}
+
+// ---- Rows
+
+NumberField* FormatPanel::numberRow(QFormLayout* form, const QString& label, double min,
+                                    double max, double step, int decimals,
+                                    const std::string& suffix,
+                                    std::function<std::optional<double>()> get,
+                                    std::function<void(double)> set) {
+    auto* field = new NumberField({NumberField::Kind::Number, {min, max}, decimals, suffix, step},
+                                  body_);
+    field->setAccessibleName(label);
+    field->setOnCommit(std::move(set));
+    field->setOnDone([this] { focusCanvas(); });
+    form->addRow(label, field);
+    refreshers_.push_back([field, get = std::move(get)] { field->setValue(get()); });
+    return field;
+}
+
+NumberField* FormatPanel::measureRow(QFormLayout* form, const QString& label, double min,
+                                     double max, std::function<std::optional<double>()> get,
+                                     std::function<void(double)> set) {
+    auto* field = new NumberField({NumberField::Kind::Measurement, {min, max}, 2, "", 1}, body_);
+    field->setAccessibleName(label);
+    field->setOnCommit(std::move(set));
+    field->setOnDone([this] { focusCanvas(); });
+    form->addRow(label, field);
+    refreshers_.push_back([this, field, get = std::move(get)] {
+        field->setUnit(unit());
+        field->setValue(get());
+    });
+    return field;
+}
+
+void FormatPanel::choiceRow(QFormLayout* form, const QString& label,
+                            std::vector<std::pair<QString, model::Json>> options,
+                            std::function<std::optional<model::Json>()> get,
+                            std::function<void(const model::Json&)> set, bool buttons) {
+    if (!buttons) {
+        auto* box = new QComboBox(body_);
+        box->setAccessibleName(label);
+        for (const auto& [text, value] : options)
+            box->addItem(text);
+        connect(box, &QComboBox::activated, this, [options, set](int index) {
+            if (index >= 0 && index < int(options.size())) set(options[index].second);
+        });
+        form->addRow(label, box);
+        refreshers_.push_back([this, box, options, get = std::move(get)] {
+            const std::optional<model::Json> value = get();
+            int index = -1;
+            for (std::size_t i = 0; value && i < options.size(); ++i)
+                if (options[i].second == *value) index = int(i);
+            if (index < 0) {
+                // A mixed or unknown value shows "(mixed)" without being a choice.
+                if (box->findText(q(ctx_.messages.message("ui.mixed"))) < 0)
+                    box->addItem(q(ctx_.messages.message("ui.mixed")));
+                index = box->findText(q(ctx_.messages.message("ui.mixed")));
+            } else if (int mixed = box->findText(q(ctx_.messages.message("ui.mixed")));
+                       mixed >= int(options.size())) {
+                box->removeItem(mixed);
+            }
+            box->setCurrentIndex(index);
+        });
+        return;
+    }
+    auto* row = new QWidget(body_);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    std::vector<QToolButton*> group;
+    for (const auto& [text, value] : options) {
+        auto* button = new QToolButton(row);
+        button->setText(text);
+        button->setAccessibleName(label + QStringLiteral(": ") + text);
+        button->setCheckable(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        connect(button, &QToolButton::clicked, this, [set, value] { set(value); });
+        layout->addWidget(button);
+        group.push_back(button);
+    }
+    layout->addStretch(1);
+    form->addRow(label, row);
+    refreshers_.push_back([group, options, get = std::move(get)] {
+        const std::optional<model::Json> value = get();
+        for (std::size_t i = 0; i < group.size(); ++i)
+            group[i]->setChecked(value && *value == options[i].second);
+    });
+}
+
+void FormatPanel::checkRow(QFormLayout* form, const QString& label,
+                           std::function<std::optional<bool>()> get, std::function<void(bool)> set) {
+    auto* box = new QCheckBox(label, body_);
+    box->setAccessibleName(label);
+    box->setFocusPolicy(Qt::NoFocus);
+    connect(box, &QCheckBox::clicked, this, [set](bool on) { set(on); });
+    form->addRow(box);
+    refreshers_.push_back([box, get = std::move(get)] {
+        const std::optional<bool> value = get();
+        box->setTristate(!value);
+        box->setCheckState(!value ? Qt::PartiallyChecked : *value ? Qt::Checked : Qt::Unchecked);
+    });
+}
+
+void FormatPanel::colorRow(QFormLayout* form, const QString& label, bool allowNone,
+                           std::function<std::optional<std::optional<model::Color>>()> get,
+                           std::function<void(std::optional<model::Color>, bool)> set) {
+    auto* button = new ColorButton(body_);
+    button->setAccessibleName(label);
+    button->setAllowNone(allowNone);
+    button->onChange = std::move(set);
+    button->onAddSwatch = [this](const model::Color& color) {
+        const std::string hex = model::hexColorString(color, {});
+        ctx_.editor->apply("Add swatch", [&](model::Publication& p) {
+            model::Swatch swatch;
+            swatch.id = model::makeId("swatch");
+            swatch.name = hex;
+            swatch.color = color;
+            model::putSwatch(p, swatch);
+        });
+    };
+    form->addRow(label, button);
+    refreshers_.push_back([this, button, get = std::move(get)] {
+        button->setColor(get(), ctx_.editor->publication()->swatches);
+    });
+}
+
+// ---- Building
+
+QFormLayout* FormatPanel::addSection(const QString& title, bool open) {
+    titles_.push_back(title);
+    auto* toggle = new QToolButton(body_);
+    toggle->setText((open ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) + title);
+    toggle->setAccessibleName(title);
+    toggle->setCheckable(true);
+    toggle->setChecked(open);
+    toggle->setAutoRaise(true);
+    toggle->setFocusPolicy(Qt::NoFocus);
+    toggle->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    toggle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QFont bold = toggle->font();
+    bold.setBold(true);
+    toggle->setFont(bold);
+    column_->addWidget(toggle);
+    auto* content = new QWidget(body_);
+    auto* form = new QFormLayout(content);
+    form->setContentsMargins(8, 0, 4, 8);
+    form->setLabelAlignment(Qt::AlignLeft);
+    content->setVisible(open);
+    column_->addWidget(content);
+    connect(toggle, &QToolButton::toggled, this, [toggle, content, title](bool shown) {
+        content->setVisible(shown);
+        toggle->setText((shown ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) + title);
+    });
+    return form;
+}
+
+std::string FormatPanel::selectionKey() const {
+    if (!ctx_.editor) return {};
+    const core::Selection& selection = ctx_.editor->selection();
+    std::string key = selection.text ? "T" + selection.text->frameId + "/" +
+                                           selection.text->storyId
+                                     : "S";
+    for (const model::ItemPtr& item : items()) {
+        key += "|" + item->id + ":" + item->type;
+        if (const auto* shape = shapeOf(*item)) key += std::to_string(int(shape->geometry.kind));
+        if (const auto* image = item->as<model::ImageData>())
+            key += image->assetId.value_or("-");
+        if (const auto* table = item->as<model::TableData>())
+            key += std::to_string(table->rows.size()) + "x" + std::to_string(table->cols.size());
+    }
+    key += "@" + ctx_.editor->publication()->units;
+    return key;
+}
+
+QString FormatPanel::headerText() const {
+    return header_ ? header_->text() : QString();
+}
+
+QStringList FormatPanel::sectionTitles() const {
+    QStringList out;
+    for (const QString& title : titles_)
+        out << title;
+    return out;
+}
+
+void FormatPanel::refresh() {
+    if (!ctx_.editor) return;
+    format_.reset();
+    itemsJson_.reset();
+    const std::string key = selectionKey();
+    if (key != builtKey_) {
+        builtKey_ = key;
+        rebuild();
+    }
+    const std::vector<model::ItemPtr> selected = items();
+    if (ctx_.editor->isEditingText())
+        header_->setText(q(ctx_.messages.message("panel.character")));
+    else if (selected.size() == 1)
+        header_->setText(q(selected[0]->name.empty() ? capitalized(selected[0]->type)
+                                                     : selected[0]->name));
+    else if (selected.size() > 1)
+        header_->setText(QString::number(selected.size()) + QStringLiteral(" selected"));
+    else
+        header_->setText(q(ctx_.messages.message("panel.noSelection")));
+    refreshing_ = true;
+    for (const Refresher& refresher : refreshers_)
+        refresher();
+    refreshing_ = false;
+}
+
+void FormatPanel::rebuild() {
+    refreshers_.clear();
+    titles_.clear();
+    body_ = new QWidget(this);
+    column_ = new QVBoxLayout(body_);
+    column_->setContentsMargins(8, 8, 8, 8);
+    column_->setSpacing(2);
+    header_ = new QLabel(body_);
+    QFont big = header_->font();
+    big.setBold(true);
+    big.setPointSizeF(big.pointSizeF() * 1.15);
+    header_->setFont(big);
+    header_->setAccessibleName(QStringLiteral("Selection"));
+    column_->addWidget(header_);
+
+    const std::vector<model::ItemPtr> selected = items();
+    const bool editing = ctx_.editor->isEditingText();
+    const auto any = [&](auto test) {
+        return std::any_of(selected.begin(), selected.end(),
+                           [&](const model::ItemPtr& item) { return test(*item); });
+    };
+    const auto all = [&](auto test) {
+        return !selected.empty() && std::all_of(selected.begin(), selected.end(),
+                                                [&](const model::ItemPtr& item) {
+                                                    return test(*item);
+                                                });
+    };
+    const auto isText = [](const model::Item& i) { return i.type == "text"; };
+    const auto isTable = [](const model::Item& i) { return i.type == "table"; };
+    const auto isImage = [](const model::Item& i) { return i.type == "image"; };
+
+    if (editing || any(isText) || any(isTable)) {
+        buildCharacter();
+        buildParagraph();
+    }
+    if (any(isText) && (!editing || core::frameTargeted(*ctx_.editor))) buildTextBox();
+    if (any(isTable)) buildTable();
+    if (!editing && any(isImage)) buildPicture();
+    if (!selected.empty() && !editing) buildPosition();
+    if (!editing && all([](const model::Item& i) {
+            return i.type == "text" || i.type == "image" || i.type == "shape";
+        }))
+        buildFillAndLine();
+    if (!selected.empty() && !editing) buildWrap();
+    if (selected.empty() && !editing) buildPublication();
+    column_->addStretch(1);
+    setWidget(body_);
+}
+
+// ---- Character and paragraph
+
+void FormatPanel::buildCharacter() {
+    QFormLayout* form = addSection(q(ctx_.messages.message("panel.character")));
+    auto* font = new FontPicker(
+        [this] {
+            std::vector<std::string> shipped, installed;
+            if (ctx_.fonts)
+                for (const text::FaceInfo& face : ctx_.fonts->faces())
+                    if (face.source == text::FaceSource::Bundled &&
+                        std::find(shipped.begin(), shipped.end(), face.family) == shipped.end())
+                        shipped.push_back(face.family);
+            if (ctx_.installedFonts)
+                installed = ctx_.installedFonts->families().get().system;
+            return std::pair{shipped, installed};
+        },
+        body_);
+    font->onPick = [this](const std::string& family) {
+        // An installed family is loaded into the registry before text is set in it.
+        if (ctx_.installedFonts && ctx_.installedFonts->ensureInstalledFamily(family))
+            ctx_.fontsChanged();
+        setChar(Json{{"fontFamily", family}});
+        focusCanvas();
+    };
+    form->addRow(QStringLiteral("Font"), font);
+    refreshers_.push_back([this, font] {
+        const auto family = charValue("fontFamily");
+        font->setFamily(family && family->is_string() ? std::optional(family->get<std::string>())
+                                                      : std::nullopt);
+    });
+    std::vector<std::pair<QString, Json>> weights;
+    for (int w = 100; w <= 900; w += 100)
+        weights.emplace_back(w == 400   ? QStringLiteral("400 Regular")
+                             : w == 700 ? QStringLiteral("700 Bold")
+                                        : QString::number(w),
+                             w);
+    choiceRow(form, QStringLiteral("Weight"), weights, [this] { return charValue("fontWeight"); },
+              [this](const Json& v) { setChar(Json{{"fontWeight", v}}); }, false);
+    choiceRow(form, QStringLiteral("Style"),
+              {{QStringLiteral("Normal"), "normal"}, {QStringLiteral("Italic"), "italic"}},
+              [this] { return charValue("fontStyle"); },
+              [this](const Json& v) { setChar(Json{{"fontStyle", v}}); }, false);
+    auto* size = new FontSizeBox(body_);
+    size->onCommit = [this](double value) { setChar(Json{{"fontSize", value}}); };
+    size->onDone = [this] { focusCanvas(); };
+    form->addRow(QStringLiteral("Size"), size);
+    refreshers_.push_back([this, size] { size->setSize(asNumber(charValue("fontSize"))); });
+    colorRow(
+        form, QStringLiteral("Colour"), false,
+        [this]() -> std::optional<std::optional<model::Color>> {
+            const auto value = charValue("color");
+            if (!value) return std::nullopt;
+            return std::optional(model::colorFromJson(*value));
+        },
+        [this](std::optional<model::Color> color, bool) {
+            if (color) setChar(Json{{"color", model::toJson(*color)}});
+        });
+    numberRow(form, QStringLiteral("Tracking"), -500, 2000, 10, 0, "",
+              [this] { return asNumber(charValue("tracking")); },
+              [this](double v) { setChar(Json{{"tracking", v}}); });
+    numberRow(form, QStringLiteral("Scale"), 10, 1000, 5, 0, " %",
+              [this] { return asNumber(charValue("horizontalScale")); },
+              [this](double v) { setChar(Json{{"horizontalScale", v}}); });
+    numberRow(form, QStringLiteral("Baseline shift"), -1296, 1296, 0.5, 2, " pt",
+              [this] { return asNumber(charValue("baselineShift")); },
+              [this](double v) { setChar(Json{{"baselineShift", v}}); });
+    colorRow(
+        form, QStringLiteral("Highlight"), true,
+        [this]() -> std::optional<std::optional<model::Color>> {
+            const auto value = charValue("highlight");
+            if (!value) return std::nullopt;
+            if (value->is_null()) return std::optional<model::Color>();
+            return std::optional(model::colorFromJson(*value));
+        },
+        [this](std::optional<model::Color> color, bool) {
+            setChar(Json{{"highlight", color ? model::toJson(*color) : Json(nullptr)}});
+        });
+    choiceRow(form, QStringLiteral("Caps"),
+              {{QStringLiteral("Normal"), "normal"},
+               {QStringLiteral("ALL CAPS"), "allCaps"},
+               {QStringLiteral("Small Caps"), "smallCaps"}},
+              [this] { return charValue("caps"); },
+              [this](const Json& v) { setChar(Json{{"caps", v}}); }, false);
+    choiceRow(form, QStringLiteral("Position"),
+              {{QStringLiteral("Normal"), "normal"},
+               {QStringLiteral("Superscript"), "superscript"},
+               {QStringLiteral("Subscript"), "subscript"}},
+              [this] { return charValue("position"); },
+              [this](const Json& v) { setChar(Json{{"position", v}}); }, false);
+    static const std::pair<const char*, const char*> kLanguages[] = {
+        {"", "Document default"}, {"en-US", "English (US)"}, {"en-GB", "English (UK)"},
+        {"de", "Deutsch"},        {"fr", "Français"},        {"es", "Español"},
+        {"it", "Italiano"},       {"pt", "Português"},       {"nl", "Nederlands"},
+        {"sv", "Svenska"},        {"da", "Dansk"},           {"nb", "Norsk"},
+        {"fi", "Suomi"},          {"pl", "Polski"},          {"cs", "Čeština"},
+        {"hu", "Magyar"},         {"ru", "Русский"},         {"uk", "Українська"},
+        {"el", "Ελληνικά"},       {"tr", "Türkçe"},          {"ar", "العربية"},
+        {"he", "עברית"},          {"fa", "فارسی"},           {"hi", "हिन्दी"},
+        {"th", "ไทย"},            {"ja", "日本語"},          {"zh-Hans", "简体中文"},
+        {"zh-Hant", "繁體中文"},  {"ko", "한국어"}};
+    std::vector<std::pair<QString, Json>> languages;
+    for (const auto& [tag, name] : kLanguages)
+        languages.emplace_back(QString::fromUtf8(name), tag);
+    choiceRow(form, QStringLiteral("Language"), languages, [this] { return charValue("lang"); },
+              [this](const Json& v) { setChar(Json{{"lang", v}}); }, false);
+    for (const auto& [key, label] :
+         {std::pair{"underline", "Underline"}, std::pair{"strikethrough", "Strikethrough"},
+          std::pair{"kerning", "Kerning"}, std::pair{"ligatures", "Ligatures"}}) {
+        const std::string member = key;
+        checkRow(
+            form, QString::fromLatin1(label),
+            [this, member]() -> std::optional<bool> {
+                const auto value = charValue(member.c_str());
+                if (!value || !value->is_boolean()) return std::nullopt;
+                return value->get<bool>();
+            },
+            [this, member](bool on) { setChar(Json{{member, on}}); });
+    }
+}
+
+void FormatPanel::buildParagraph() {
+    QFormLayout* form = addSection(q(ctx_.messages.message("panel.paragraph")));
+    std::vector<std::pair<QString, Json>> styles;
+    const model::Publication& doc = *ctx_.editor->publication();
+    for (const auto& [id, style] : doc.paragraphStyles)
+        styles.emplace_back(q(style->name), id);
+    choiceRow(
+        form, QStringLiteral("Paragraph style"), styles,
+        [this]() -> std::optional<Json> {
+            if (!format_) format_ = ctx_.editor->getSelectionFormat();
+            if (!format_->paragraphStyleId) return std::nullopt;
+            return Json(format_->paragraphStyleId->value_or(
+                ctx_.editor->publication()->defaultParagraphStyleId));
+        },
+        [this](const Json& id) { ctx_.editor->applyParagraphStyle(id.get<std::string>()); },
+        false);
+    choiceRow(
+        form, QStringLiteral("Alignment"),
+        {{QStringLiteral("Left"), "left"},
+         {QStringLiteral("Center"), "center"},
+         {QStringLiteral("Right"), "right"},
+         {QStringLiteral("Justify"), "justify"},
+         {QStringLiteral("Justify all lines"), "justifyAll"}},
+        [this]() -> std::optional<Json> {
+            auto value = paraValue("align");
+            // A stored start shows as Left and end as Right.
+            if (value == Json("start")) return Json("left");
+            if (value == Json("end")) return Json("right");
+            return value;
+        },
+        [this](const Json& v) { setPara(Json{{"align", v}}); }, true);
+    choiceRow(form, QStringLiteral("Direction"),
+              {{QStringLiteral("Auto"), "auto"},
+               {QStringLiteral("LTR"), "ltr"},
+               {QStringLiteral("RTL"), "rtl"}},
+              [this] { return paraValue("direction"); },
+              [this](const Json& v) { setPara(Json{{"direction", v}}); }, true);
+    for (const auto& [key, label] : {std::pair{"indentStart", "Before text"},
+                                     std::pair{"indentEnd", "After text"},
+                                     std::pair{"firstLineIndent", "First line"}}) {
+        const std::string member = key;
+        measureRow(
+            form, QString::fromLatin1(label), -10000, 10000,
+            [this, member] { return asNumber(paraValue(member.c_str())); },
+            [this, member](double v) { setPara(Json{{member, v}}); });
+    }
+    for (const auto& [key, label] : {std::pair{"spaceBefore", "Space before"},
+                                     std::pair{"spaceAfter", "Space after"}}) {
+        const std::string member = key;
+        numberRow(
+            form, QString::fromLatin1(label), 0, 10000, 1, 2, " pt",
+            [this, member] { return asNumber(paraValue(member.c_str())); },
+            [this, member](double v) { setPara(Json{{member, v}}); });
+    }
+    const auto spacing = [this]() -> std::optional<Json> { return paraValue("lineSpacing"); };
+    choiceRow(
+        form, QStringLiteral("Line spacing"),
+        {{QStringLiteral("Multiple"), "multiple"},
+         {QStringLiteral("Exactly"), "exact"},
+         {QStringLiteral("At least"), "atLeast"}},
+        [spacing]() -> std::optional<Json> {
+            const auto value = spacing();
+            if (!value || !value->is_object()) return std::nullopt;
+            return value->value("mode", Json("multiple"));
+        },
+        [this, spacing](const Json& mode) {
+            const auto current = spacing();
+            double value = 1.2;
+            if (mode != Json("multiple")) {
+                const double old = current && current->is_object() &&
+                                           current->value("mode", "") != "multiple"
+                                       ? current->value("value", 12.0)
+                                       : 12.0;
+                value = std::max(old, 6.0);
+            }
+            setPara(Json{{"lineSpacing", {{"mode", mode}, {"value", value}}}});
+        },
+        false);
+    numberRow(
+        form, QStringLiteral("Line spacing value"), 0.5, 1000, 0.05, 2, "",
+        [spacing]() -> std::optional<double> {
+            const auto value = spacing();
+            if (!value || !value->is_object()) return std::nullopt;
+            return value->value("value", 1.15);
+        },
+        [this, spacing](double v) {
+            const auto current = spacing();
+            const std::string mode =
+                current && current->is_object() ? current->value("mode", "multiple") : "multiple";
+            setPara(Json{{"lineSpacing",
+                          {{"mode", mode}, {"value", mode == "multiple" ? v : std::max(1.0, v)}}}});
+        });
+    choiceRow(
+        form, QStringLiteral("List"),
+        {{QStringLiteral("None"), nullptr},
+         {QStringLiteral("Bullets"), "bullet"},
+         {QStringLiteral("Numbering"), "number"}},
+        [this]() -> std::optional<Json> {
+            const auto list = paraValue("list");
+            if (!list) return std::nullopt;
+            if (list->is_null()) return Json(nullptr);
+            return list->value("type", Json("bullet"));
+        },
+        [this](const Json& type) {
+            if (type.is_null())
+                setPara(Json{{"list", nullptr}});
+            else if (type == "bullet")
+                setPara(Json{{"list", {{"type", "bullet"}, {"bulletChar", "•"}, {"indent", 14}}}});
+            else
+                setPara(Json{{"list",
+                              {{"type", "number"},
+                               {"format", "decimal"},
+                               {"prefix", ""},
+                               {"suffix", "."},
+                               {"start", 1},
+                               {"indent", 18}}}});
+        },
+        false);
+    choiceRow(
+        form, QStringLiteral("Composer"),
+        {{QStringLiteral("Single-line"), "greedy"},
+         {QStringLiteral("Paragraph (optimal)"), "optimal"}},
+        [this] { return paraValue("composer"); },
+        [this](const Json& v) { setPara(Json{{"composer", v}}); }, false);
+    for (const auto& [key, label] :
+         {std::pair{"widows", "Widows"}, std::pair{"orphans", "Orphans"}}) {
+        const std::string member = key;
+        numberRow(
+            form, QString::fromLatin1(label), 1, 10, 1, 0, "",
+            [this, member] { return asNumber(paraValue(member.c_str())); },
+            [this, member](double v) { setPara(Json{{member, int(v)}}); });
+    }
+    for (const auto& [key, label] : {std::pair{"hyphenate", "Hyphenate"},
+                                     std::pair{"keepWithNext", "Keep with next"},
+                                     std::pair{"keepLinesTogether", "Keep lines together"},
+                                     std::pair{"alignToBaselineGrid", "Align to baseline grid"}}) {
+        const std::string member = key;
+        checkRow(
+            form, QString::fromLatin1(label),
+            [this, member]() -> std::optional<bool> {
+                const auto value = paraValue(member.c_str());
+                if (!value || !value->is_boolean()) return std::nullopt;
+                return value->get<bool>();
+            },
+            [this, member](bool on) { setPara(Json{{member, on}}); });
+    }
+    auto* tabs = new QPushButton(QStringLiteral("Tabs…"), body_);
+    tabs->setFocusPolicy(Qt::NoFocus);
+    connect(tabs, &QPushButton::clicked, this,
+            [this] { ctx_.commands->execute("format.tabsDialog"); });
+    form->addRow(tabs);
+}
+
+// ---- Text box, table, picture
+
+void FormatPanel::buildTextBox() {
+    QFormLayout* form = addSection(q(ctx_.messages.message("panel.textFrame")));
+    numberRow(form, QStringLiteral("Columns"), 1, 12, 1, 0, "",
+              [this] { return asNumber(shared("/columns/count")); },
+              [this](double v) {
+                  eachItem("Columns", [&](model::Publication& p, const model::Item& item) {
+                      if (const auto* text = item.as<model::TextFrameData>()) {
+                          Json columns = model::toJson(item)["columns"];
+                          columns["count"] = int(v);
+                          model::updateItem(p, item.id, Json{{"columns", columns}});
+                          (void)text;
+                      }
+                  });
+              });
+    measureRow(form, QStringLiteral("Gutter"), 0, 10000,
+               [this] { return asNumber(shared("/columns/gutter")); },
+               [this](double v) {
+                   eachItem("Gutter", [&](model::Publication& p, const model::Item& item) {
+                       if (item.type != "text") return;
+                       Json columns = model::toJson(item)["columns"];
+                       columns["gutter"] = v;
+                       model::updateItem(p, item.id, Json{{"columns", columns}});
+                   });
+               });
+    for (const auto& [key, side] : {std::pair{"top", "Top"}, std::pair{"bottom", "Bottom"},
+                                    std::pair{"left", "Left"}, std::pair{"right", "Right"}}) {
+        const std::string member = key;
+        measureRow(
+            form, QStringLiteral("Insets · ") + QString::fromLatin1(side), 0, 10000,
+            [this, member] { return asNumber(shared(("/insets/" + member).c_str())); },
+            [this, member](double v) {
+                eachItem("Insets", [&](model::Publication& p, const model::Item& item) {
+                    if (item.type != "text") return;
+                    Json insets = model::toJson(item)["insets"];
+                    insets[member] = v;
+                    model::updateItem(p, item.id, Json{{"insets", insets}});
+                });
+            });
+    }
+    choiceRow(form, QStringLiteral("Vertical alignment"),
+              {{QStringLiteral("Top"), "top"},
+               {QStringLiteral("Middle"), "middle"},
+               {QStringLiteral("Bottom"), "bottom"}},
+              [this] { return shared("/verticalAlign"); },
+              [this](const Json& v) { setFields("Vertical alignment", Json{{"verticalAlign", v}}); },
+              true);
+    choiceRow(form, QStringLiteral("Autofit"),
+              {{QStringLiteral("Do not autofit"), "none"},
+               {QStringLiteral("Shrink text on overflow"), "shrink"},
+               {QStringLiteral("Grow box to fit"), "grow"}},
+              [this] { return shared("/autoFit"); },
+              [this](const Json& v) { setFields("Autofit", Json{{"autoFit", v}}); }, false);
+    checkRow(
+        form, QStringLiteral("Ignore wrap"),
+        [this]() -> std::optional<bool> {
+            const auto value = shared("/ignoreWrap");
+            if (!value || !value->is_boolean()) return std::nullopt;
+            return value->get<bool>();
+        },
+        [this](bool on) { setFields("Ignore wrap", Json{{"ignoreWrap", on}}); });
+
+    // For a single frame of a longer chain: previous and next frame around "Frame n of m".
+    const model::ItemPtr frame = core::targetFrame(*ctx_.editor);
+    const std::vector<model::ItemPtr> selected = items();
+    if (!frame || selected.size() > 1) return;
+    const auto* data = frame->as<model::TextFrameData>();
+    if (!data) return;
+    const model::Publication& doc = *ctx_.editor->publication();
+    std::vector<std::string> chain;
+    for (const model::ContainerRef& container : model::containers(doc))
+        for (const model::ItemPtr& item : model::allItems(*container.items))
+            if (const auto* text = item->as<model::TextFrameData>();
+                text && text->storyId == data->storyId)
+                chain.push_back(item->id);
+    if (const model::StoryPtr* story = doc.stories.find(data->storyId);
+        story && !(*story)->frameIds.empty())
+        chain = (*story)->frameIds;
+    if (chain.size() < 2) return;
+    const int at = int(std::find(chain.begin(), chain.end(), frame->id) - chain.begin());
+    auto* row = new QWidget(body_);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* prev = new QToolButton(row);
+    prev->setText(QStringLiteral("‹"));
+    prev->setAccessibleName(q(ctx_.messages.message("panel.prevFrame")));
+    auto* next = new QToolButton(row);
+    next->setText(QStringLiteral("›"));
+    next->setAccessibleName(q(ctx_.messages.message("panel.nextFrame")));
+    auto* label = new QLabel(row);
+    std::string text = ctx_.messages.message("panel.frameOf");
+    text.replace(text.find("{n}"), 3, std::to_string(at + 1));
+    text.replace(text.find("{m}"), 3, std::to_string(chain.size()));
+    label->setText(q(text));
+    layout->addWidget(prev);
+    layout->addWidget(label, 1, Qt::AlignCenter);
+    layout->addWidget(next);
+    prev->setEnabled(at > 0);
+    next->setEnabled(at + 1 < int(chain.size()));
+    const auto go = [this, chain](int index) {
+        if (index < 0 || index >= int(chain.size())) return;
+        const int page = model::pageIndexOfItem(*ctx_.editor->publication(), chain[index]);
+        if (page >= 0) ctx_.editor->setActivePage(page);
+        ctx_.editor->select({chain[index]});
+    };
+    connect(prev, &QToolButton::clicked, this, [go, at] { go(at - 1); });
+    connect(next, &QToolButton::clicked, this, [go, at] { go(at + 1); });
+    form->addRow(row);
+}
+
+void FormatPanel::buildTable() {
+    QFormLayout* form = addSection(q(ctx_.messages.message("panel.table")));
+    auto* size = new QLabel(body_);
+    form->addRow(size);
+    refreshers_.push_back([this, size] {
+        const std::vector<model::ItemPtr> selected = items();
+        const model::TableData* table =
+            selected.empty() ? nullptr : selected.front()->as<model::TableData>();
+        if (!table) return size->clear();
+        QString text = QStringLiteral("%1 × %2").arg(table->rows.size()).arg(table->cols.size());
+        if (const auto& edited = ctx_.editor->selection().text)
+            for (std::size_t r = 0; r < table->cells.size(); ++r)
+                for (std::size_t c = 0; c < table->cells[r].size(); ++c)
+                    if (table->cells[r][c].storyId == edited->storyId)
+                        text += QStringLiteral(" · cell %1, %2").arg(r + 1).arg(c + 1);
+        size->setText(text);
+    });
+    numberRow(form, QStringLiteral("Header rows"), 0, 1000, 1, 0, "",
+              [this] { return asNumber(shared("/headerRows")); },
+              [this](double v) {
+                  eachItem("Header rows", [&](model::Publication& p, const model::Item& item) {
+                      if (const auto* table = item.as<model::TableData>())
+                          model::setHeaderRows(p, item.id,
+                                               std::min(int(v), int(table->rows.size())));
+                  });
+              });
+    const auto setBorders = [this](const std::function<void(Json&)>& edit) {
+        eachItem("Table borders", [&](model::Publication& p, const model::Item& item) {
+            if (item.type != "table") return;
+            Json borders = model::toJson(item)["borders"];
+            for (const char* axis : {"horizontal", "vertical"})
+                for (Json& border : borders[axis])
+                    edit(border);
+            model::updateItem(p, item.id, Json{{"borders", borders}});
+        });
+    };
+    colorRow(
+        form, QStringLiteral("Border"), true,
+        [this]() -> std::optional<std::optional<model::Color>> {
+            const auto value = shared("/borders/horizontal/0/color");
+            if (!value) return std::nullopt;
+            if (value->is_null()) return std::optional<model::Color>();
+            return std::optional(model::colorFromJson(*value));
+        },
+        [setBorders](std::optional<model::Color> color, bool) {
+            setBorders([&](Json& border) {
+                border["color"] = color ? model::toJson(*color) : Json(nullptr);
+            });
+        });
+    numberRow(form, QStringLiteral("Border weight"), 0, 100, 0.25, 2, " pt",
+              [this] { return asNumber(shared("/borders/horizontal/0/width")); },
+              [setBorders](double v) { setBorders([&](Json& border) { border["width"] = v; }); });
+    auto* buttons = new QWidget(body_);
+    auto* grid = new QGridLayout(buttons);
+    grid->setContentsMargins(0, 0, 0, 0);
+    int n = 0;
+    for (const char* id : {"table.rowAbove", "table.rowBelow", "table.colLeft", "table.colRight",
+                           "table.deleteRow", "table.deleteCol", "table.mergeRight",
+                           "table.split"}) {
+        const core::Command* command = ctx_.commands ? ctx_.commands->command(id) : nullptr;
+        auto* button = new QToolButton(buttons);
+        button->setText(command ? q(command->label) : QString::fromLatin1(id));
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setEnabled(command != nullptr);
+        connect(button, &QToolButton::clicked, this,
+                [this, id] { ctx_.commands->execute(id); });
+        grid->addWidget(button, n / 2, n % 2);
+        ++n;
+    }
+    form->addRow(buttons);
+}
+
+void FormatPanel::buildPicture() {
+    QFormLayout* form = addSection(q(ctx_.messages.message("panel.picture")));
+    const std::vector<model::ItemPtr> selected = items();
+    if (selected.size() == 1)
+        if (const auto* image = selected[0]->as<model::ImageData>(); image && image->assetId)
+            if (const model::AssetPtr* asset =
+                    ctx_.editor->publication()->assets.find(*image->assetId)) {
+                const model::Asset& a = **asset;
+                auto* info = new QLabel(
+                    QStringLiteral("%1 · %2×%3px · %4 KB")
+                        .arg(q(a.name))
+                        .arg(a.pixelWidth.value_or(0))
+                        .arg(a.pixelHeight.value_or(0))
+                        .arg(std::floor(a.byteLength / 1024 + 0.5)),
+                    body_);
+                info->setWordWrap(true);
+                form->addRow(info);
+            }
+    choiceRow(form, QStringLiteral("Fit"),
+              {{QStringLiteral("Fill frame"), "fill"},
+               {QStringLiteral("Fit inside"), "fit"},
+               {QStringLiteral("Stretch"), "stretch"},
+               {QStringLiteral("Center"), "center"},
+               {QStringLiteral("Original size"), "none"}},
+              [this] { return shared("/fit"); },
+              [this](const Json& v) {
+                  const std::string fit = v.get<std::string>();
+                  ctx_.commands->execute(fit == "fill" ? "picture.fit.fill" : "picture.fit." + fit);
+              },
+              false);
+    choiceRow(form, QStringLiteral("Clip shape"),
+              {{QStringLiteral("Rectangle"), "rect"},
+               {QStringLiteral("Rounded"), "rounded"},
+               {QStringLiteral("Oval"), "ellipse"},
+               {QStringLiteral("Hexagon"), "hexagon"},
+               {QStringLiteral("Star"), "star"}},
+              [] { return std::optional<Json>(); },
+              [this](const Json& v) {
+                  ctx_.commands->execute("picture.clip." + v.get<std::string>());
+              },
+              true);
+    const core::Command* change = ctx_.commands ? ctx_.commands->command("picture.change") : nullptr;
+    auto* button = new QPushButton(change ? q(change->label) : QStringLiteral("Change Picture…"),
+                                   body_);
+    button->setFocusPolicy(Qt::NoFocus);
+    connect(button, &QPushButton::clicked, this,
+            [this] { ctx_.commands->execute("picture.change"); });
+    form->addRow(button);
+}
+
+// ---- Position & size
+
+void FormatPanel::buildPosition() {
+    QFormLayout* form = addSection(q(ctx_.messages.message("panel.position")));
+    const auto anchor = [this] {
+        return model::anchorFromId(ctx_.settings.current().anchor).value_or(model::Anchor::TopLeft);
+    };
+    auto* grid = new QWidget(body_);
+    grid->setAccessibleName(QStringLiteral("Reference point"));
+    auto* gridLayout = new QGridLayout(grid);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    gridLayout->setSpacing(0);
+    static const std::pair<const char*, const char*> kPoints[] = {
+        {"tl", "Top left"},    {"t", "Top centre"}, {"tr", "Top right"},
+        {"l", "Middle left"},  {"c", "Centre"},     {"r", "Middle right"},
+        {"bl", "Bottom left"}, {"b", "Bottom centre"}, {"br", "Bottom right"}};
+    std::vector<QRadioButton*> radios;
+    for (int i = 0; i < 9; ++i) {
+        auto* radio = new QRadioButton(grid);
+        radio->setAccessibleName(QString::fromUtf8(kPoints[i].second));
+        radio->setToolTip(radio->accessibleName());
+        connect(radio, &QRadioButton::clicked, this, [this, id = std::string(kPoints[i].first)] {
+            ctx_.settings.update(Json{{"anchor", id}});
+            refresh();
+        });
+        gridLayout->addWidget(radio, i / 3, i % 3);
+        radios.push_back(radio);
+    }
+    form->addRow(QStringLiteral("Reference point"), grid);
+    refreshers_.push_back([this, radios] {
+        const std::string current = ctx_.settings.current().anchor;
+        for (int i = 0; i < 9; ++i)
+            radios[i]->setChecked(current == kPoints[i].first);
+    });
+    for (const Axis axis : {Axis::X, Axis::Y}) {
+        measureRow(
+            form, axis == Axis::X ? QStringLiteral("X") : QStringLiteral("Y"), -100000, 100000,
+            [this, anchor, axis] { return selectionPosition(*ctx_.editor, anchor(), axis); },
+            [this, anchor, axis](double v) { moveSelectionTo(*ctx_.editor, anchor(), axis, v); });
+    }
+    for (const Axis axis : {Axis::X, Axis::Y}) {
+        measureRow(
+            form, axis == Axis::X ? QStringLiteral("W") : QStringLiteral("H"), 0, 100000,
+            [this, axis] { return selectionSize(*ctx_.editor, axis); },
+            [this, anchor, axis](double v) { resizeSelection(*ctx_.editor, anchor(), axis, v); });
+    }
+    numberRow(
+        form, QStringLiteral("Angle"), -100000, 100000, 1, 2, "°",
+        [this] { return selectionAngle(*ctx_.editor); },
+        [this](double v) { rotateSelection(*ctx_.editor, v); });
+    auto* buttons = new QWidget(body_);
+    auto* row = new QHBoxLayout(buttons);
+    row->setContentsMargins(0, 0, 0, 0);
+    const auto toggleButton = [&](const QString& text, const QString& name) {
+        auto* button = new QToolButton(buttons);
+        button->setText(text);
+        button->setAccessibleName(name);
+        button->setToolTip(name);
+        button->setCheckable(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        row->addWidget(button);
+        return button;
+    };
+    QToolButton* lock = toggleButton(QStringLiteral("🔗"), QStringLiteral("Lock aspect ratio"));
+    connect(lock, &QToolButton::clicked, this, [this](bool on) {
+        setFields(on ? "Lock aspect ratio" : "Unlock aspect ratio", Json{{"lockAspect", on}});
+    });
+    QToolButton* flipH = toggleButton(QStringLiteral("⇋"), QStringLiteral("Flip horizontal"));
+    flipH->setCheckable(false);
+    connect(flipH, &QToolButton::clicked, this, [this] { ctx_.commands->execute("arrange.flipH"); });
+    QToolButton* flipV = toggleButton(QStringLiteral("⥯"), QStringLiteral("Flip vertical"));
+    flipV->setCheckable(false);
+    connect(flipV, &QToolButton::clicked, this, [this] { ctx_.commands->execute("arrange.flipV"); });
+    QToolButton* locked = toggleButton(QStringLiteral("🔒"), QStringLiteral("Locked"));
+    connect(locked, &QToolButton::clicked, this, [this] { ctx_.commands->execute("arrange.lock"); });
+    row->addStretch(1);
+    form->addRow(buttons);
+    refreshers_.push_back([this, lock, locked] {
+        const auto selected = items();
+        lock->setChecked(!selected.empty() &&
+                         std::all_of(selected.begin(), selected.end(), [](const auto& item) {
+                             return item->extra.value("lockAspect", false);
+                         }));
+        locked->setChecked(!selected.empty() &&
+                           std::all_of(selected.begin(), selected.end(),
+                                       [](const auto& item) { return item->locked; }));
+    });
+
+    auto* opacityRow = new QWidget(body_);
+    auto* opacityLayout = new QHBoxLayout(opacityRow);
+    opacityLayout->setContentsMargins(0, 0, 0, 0);
+    auto* slider = new QSlider(Qt::Horizontal, opacityRow);
+    slider->setRange(0, 100);
+    slider->setAccessibleName(q(ctx_.messages.message("panel.opacity")));
+    auto* percent = new QLabel(opacityRow);
+    percent->setFixedWidth(40);
+    opacityLayout->addWidget(slider, 1);
+    opacityLayout->addWidget(percent);
+    connect(slider, &QSlider::valueChanged, this, [this, percent](int value) {
+        percent->setText(QString::number(value) + QStringLiteral(" %"));
+        if (refreshing_) return;
+        setFields("Opacity", Json{{"opacity", value / 100.0}}, "opacity");
+    });
+    form->addRow(q(ctx_.messages.message("panel.opacity")), opacityRow);
+    refreshers_.push_back([this, slider, percent] {
+        const auto value = asNumber(shared("/opacity"));
+        if (slider->isSliderDown()) return;
+        slider->setValue(value ? int(std::floor(*value * 100 + 0.5)) : 100);
+        percent->setText(value ? QString::number(slider->value()) + QStringLiteral(" %")
+                               : QStringLiteral("—"));
+    });
+
+    const std::vector<model::ItemPtr> selected = items();
+    if (selected.size() != 1) return;
+    auto* name = new QLineEdit(body_);
+    name->setAccessibleName(QStringLiteral("Name"));
+    name->setPlaceholderText(q(selected[0]->type));
+    connect(name, &QLineEdit::editingFinished, this, [this, name] {
+        const auto current = items();
+        if (current.size() != 1 || name->text().toStdString() == current[0]->name) return;
+        setFields("Rename", Json{{"name", name->text().toStdString()}});
+    });
+    form->addRow(QStringLiteral("Name"), name);
+    auto* alt = new QPlainTextEdit(body_);
+    alt->setAccessibleName(q(ctx_.messages.message("prop.altText")));
+    alt->setPlaceholderText(QStringLiteral("Describe this object for people who can't see it"));
+    alt->setFixedHeight(alt->fontMetrics().lineSpacing() * 2 + 12);
+    connect(alt, &QPlainTextEdit::textChanged, this, [this, alt] {
+        if (refreshing_) return;
+        const auto current = items();
+        if (current.size() != 1) return;
+        const std::string text = alt->toPlainText().trimmed().toStdString();
+        setFields("Alt text", Json{{"altText", text.empty() ? Json(nullptr) : Json(text)}},
+                  "alt-text:" + current[0]->id);
+    });
+    form->addRow(q(ctx_.messages.message("prop.altText")), alt);
+    refreshers_.push_back([this, name, alt] {
+        const auto current = items();
+        if (current.size() != 1) return;
+        if (!name->hasFocus()) name->setText(q(current[0]->name));
+        const QString text = q(current[0]->altText.value_or(""));
+        if (!alt->hasFocus() && alt->toPlainText() != text) alt->setPlainText(text);
+    });
+}
+
+// ---- Fill, line, wrap
+
+void FormatPanel::buildFillAndLine() {
+    QFormLayout* fill = addSection(q(ctx_.messages.message("panel.fill")));
+    const auto fillJson = [this] { return shared("/fill"); };
+    const auto setFill = [this](const std::function<Json(const model::Item&)>& make,
+                                std::optional<std::string> key = "fill") {
+        eachItem(
+            "Fill",
+            [&](model::Publication& p, const model::Item& item) {
+                model::updateItem(p, item.id, Json{{"fill", make(item)}});
+            },
+            std::move(key));
+    };
+    choiceRow(
+        fill, QStringLiteral("Fill type"),
+        {{QStringLiteral("No fill"), "none"},
+         {QStringLiteral("Solid"), "solid"},
+         {QStringLiteral("Linear"), "linear"},
+         {QStringLiteral("Radial"), "radial"}},
+        [fillJson]() -> std::optional<Json> {
+            const auto value = fillJson();
+            if (!value || !value->is_object()) return std::nullopt;
+            return value->value("type", Json("none"));
+        },
+        [setFill](const Json& type) {
+            setFill(
+                [&](const model::Item& item) {
+                    const Json current = model::toJson(item).value("fill", Json::object());
+                    model::Fill old = model::fillFromJson(current);
+                    model::Fill next;
+                    if (type == "none") return model::toJson(model::noFill());
+                    if (type == "solid") {
+                        next.type = model::FillType::Solid;
+                        next.color = !old.stops.empty() ? old.stops.front().color
+                                                        : old.type == model::FillType::Solid
+                                                              ? old.color
+                                                              : model::rgb(0.27, 0.45, 0.77);
+                        return model::toJson(next);
+                    }
+                    next.type = type == "linear" ? model::FillType::Linear : model::FillType::Radial;
+                    next.angle = 90;
+                    if (!old.stops.empty())
+                        next.stops = old.stops;
+                    else if (old.type == model::FillType::Solid && type == "linear")
+                        next.stops = {{0, old.color, Json::object()},
+                                      {1, model::rgb(1, 1, 1), Json::object()}};
+                    else
+                        next.stops = {{0, model::rgb(1, 1, 1), Json::object()},
+                                      {1, model::rgb(0.1, 0.3, 0.75), Json::object()}};
+                    return model::toJson(next);
+                },
+                std::nullopt);
+        },
+        true);
+    colorRow(
+        fill, QStringLiteral("Fill colour"), true,
+        [fillJson]() -> std::optional<std::optional<model::Color>> {
+            const auto value = fillJson();
+            if (!value || !value->is_object()) return std::nullopt;
+            const model::Fill f = model::fillFromJson(*value);
+            if (f.type == model::FillType::None) return std::optional<model::Color>();
+            if (f.type != model::FillType::Solid) return std::nullopt;
+            return std::optional(f.color);
+        },
+        [setFill](std::optional<model::Color> color, bool) {
+            setFill([&](const model::Item&) {
+                return model::toJson(color ? model::solidFill(*color) : model::noFill());
+            });
+        });
+    numberRow(
+        fill, QStringLiteral("Gradient angle"), -360, 360, 15, 0, "°",
+        [fillJson]() -> std::optional<double> {
+            const auto value = fillJson();
+            if (!value || !value->is_object() || value->value("type", "") != "linear")
+                return std::nullopt;
+            return value->value("angle", 0.0);
+        },
+        [setFill](double v) {
+            setFill([&](const model::Item& item) {
+                Json f = model::toJson(item).value("fill", Json::object());
+                f["angle"] = std::floor(v + 0.5);
+                return f;
+            });
+        });
+
+    QFormLayout* line = addSection(q(ctx_.messages.message("panel.stroke")));
+    const auto strokeJson = [this] { return shared("/stroke"); };
+    const auto setStroke = [this](const std::function<void(Json&)>& edit,
+                                  std::optional<std::string> key = "stroke") {
+        eachItem(
+            "Line",
+            [&](model::Publication& p, const model::Item& item) {
+                Json stroke = model::toJson(item).value("stroke", Json::object());
+                edit(stroke);
+                model::updateItem(p, item.id, Json{{"stroke", stroke}});
+            },
+            std::move(key));
+    };
+    colorRow(
+        line, QStringLiteral("Line colour"), true,
+        [strokeJson]() -> std::optional<std::optional<model::Color>> {
+            const auto value = strokeJson();
+            if (!value || !value->is_object()) return std::nullopt;
+            const model::Stroke s = model::strokeFromJson(*value);
+            return s.color;
+        },
+        [setStroke](std::optional<model::Color> color, bool) {
+            setStroke([&](Json& s) { s["color"] = color ? model::toJson(*color) : Json(nullptr); });
+        });
+    numberRow(
+        line, QStringLiteral("Line weight"), 0, 200, 0.25, 2, " pt",
+        [strokeJson]() -> std::optional<double> {
+            const auto value = strokeJson();
+            if (!value || !value->is_object()) return std::nullopt;
+            return value->value("width", 1.0);
+        },
+        [setStroke](double v) { setStroke([&](Json& s) { s["width"] = v; }, std::nullopt); });
+    const std::vector<std::pair<QString, Json>> dashes = {
+        {QStringLiteral("Solid"), Json::array()},
+        {QStringLiteral("Dotted"), Json::array({1, 2})},
+        {QStringLiteral("Dashed"), Json::array({4, 3})},
+        {QStringLiteral("Long dash"), Json::array({8, 4})},
+        {QStringLiteral("Dash dot"), Json::array({6, 3, 1, 3})}};
+    choiceRow(
+        line, QStringLiteral("Dash"), dashes,
+        [strokeJson, dashes]() -> std::optional<Json> {
+            const auto value = strokeJson();
+            if (!value || !value->is_object()) return std::nullopt;
+            const Json dash = value->value("dash", Json::array());
+            for (const auto& option : dashes)
+                if (option.second == dash) return dash;
+            return Json::array(); // an unknown pattern shows as Solid
+        },
+        [setStroke](const Json& v) { setStroke([&](Json& s) { s["dash"] = v; }, std::nullopt); },
+        false);
+    choiceRow(
+        line, QStringLiteral("Join"),
+        {{QStringLiteral("Miter"), "miter"},
+         {QStringLiteral("Round"), "round"},
+         {QStringLiteral("Bevel"), "bevel"}},
+        [strokeJson]() -> std::optional<Json> {
+            const auto value = strokeJson();
+            if (!value || !value->is_object()) return std::nullopt;
+            return value->value("join", Json("miter"));
+        },
+        [setStroke](const Json& v) { setStroke([&](Json& s) { s["join"] = v; }, std::nullopt); },
+        true);
+    choiceRow(
+        line, QStringLiteral("Cap"),
+        {{QStringLiteral("Flat"), "butt"},
+         {QStringLiteral("Round"), "round"},
+         {QStringLiteral("Square"), "square"}},
+        [strokeJson]() -> std::optional<Json> {
+            const auto value = strokeJson();
+            if (!value || !value->is_object()) return std::nullopt;
+            return value->value("cap", Json("butt"));
+        },
+        [setStroke](const Json& v) { setStroke([&](Json& s) { s["cap"] = v; }, std::nullopt); },
+        true);
+
+    const std::vector<model::ItemPtr> selected = items();
+    const bool allShapes = std::all_of(selected.begin(), selected.end(),
+                                       [](const model::ItemPtr& i) { return shapeOf(*i); });
+    if (!allShapes) return;
+    const std::vector<std::pair<QString, Json>> arrows = {
+        {QStringLiteral("None"), "none"},         {QStringLiteral("Arrow"), "arrow"},
+        {QStringLiteral("Triangle"), "triangle"}, {QStringLiteral("Circle"), "circle"},
+        {QStringLiteral("Square"), "square"},     {QStringLiteral("Bar"), "bar"}};
+    for (const auto& [key, label] :
+         {std::pair{"arrowStart", "Begin arrow"}, std::pair{"arrowEnd", "End arrow"}}) {
+        const std::string member = key;
+        choiceRow(
+            line, QString::fromLatin1(label), arrows,
+            [this, member] { return shared(("/" + member).c_str()); },
+            [this, member](const Json& v) { setFields("Arrow", Json{{member, v}}); }, false);
+    }
+    if (selected.size() != 1) return;
+    const model::ShapeKind kind = shapeOf(*selected[0])->geometry.kind;
+    const auto geometryRow = [&](const QString& label, const char* member, double min, double max,
+                                 double scale, const std::string& suffix, const char* step) {
+        numberRow(
+            line, label, min, max, 1, scale == 1 ? 2 : 0, suffix,
+            [this, member, scale]() -> std::optional<double> {
+                const auto value = shared((std::string("/geometry/") + member).c_str());
+                if (!value || !value->is_number()) return std::nullopt;
+                return value->get<double>() * scale;
+            },
+            [this, member, scale, step](double v) {
+                eachItem(step, [&](model::Publication& p, const model::Item& item) {
+                    Json geometry = model::toJson(item).value("geometry", Json::object());
+                    geometry[member] = scale == 1 ? v : v / scale;
+                    if (std::string(member) != "cornerRadius" && std::string(member) != "innerRatio")
+                        geometry[member] = std::floor(v + 0.5);
+                    model::updateItem(p, item.id, Json{{"geometry", geometry}});
+                });
+            });
+    };
+    if (kind == model::ShapeKind::Rect)
+        geometryRow(QStringLiteral("Corner radius"), "cornerRadius", 0, 100000, 1, " pt",
+                    "Corner radius");
+    if (kind == model::ShapeKind::Polygon)
+        geometryRow(QStringLiteral("Sides"), "sides", 3, 64, 1, "", "Sides");
+    if (kind == model::ShapeKind::Star) {
+        geometryRow(QStringLiteral("Points"), "points", 3, 64, 1, "", "Star");
+        geometryRow(QStringLiteral("Inner radius"), "innerRatio", 5, 95, 100, " %", "Star");
+    }
+}
+
+void FormatPanel::buildWrap() {
+    QFormLayout* form = addSection(q(ctx_.messages.message("panel.wrap")), false);
+    choiceRow(form, QStringLiteral("Wrap"),
+              {{QStringLiteral("None"), "none"},
+               {QStringLiteral("Square"), "box"},
+               {QStringLiteral("Tight"), "contour"},
+               {QStringLiteral("Top and bottom"), "jump"}},
+              [this] { return shared("/wrap/mode"); },
+              [this](const Json& v) {
+                  eachItem("Text wrap", [&](model::Publication& p, const model::Item& item) {
+                      Json wrap = model::toJson(item)["wrap"];
+                      wrap["mode"] = v;
+                      model::updateItem(p, item.id, Json{{"wrap", wrap}});
+                  });
+              },
+              true);
+    measureRow(form, QStringLiteral("Distance"), 0, 10000,
+               [this] { return asNumber(shared("/wrap/offset")); },
+               [this](double v) {
+                   eachItem("Wrap distance", [&](model::Publication& p, const model::Item& item) {
+                       Json wrap = model::toJson(item)["wrap"];
+                       wrap["offset"] = v;
+                       model::updateItem(p, item.id, Json{{"wrap", wrap}});
+                   });
+               });
+}
+
+void FormatPanel::buildPublication() {
+    auto* hint = new QLabel(q(ctx_.messages.message("panel.noSelectionHint")), body_);
+    hint->setWordWrap(true);
+    column_->addWidget(hint);
+    QFormLayout* form = addSection(q(ctx_.messages.message("panel.document")));
+    auto* facts = new QLabel(body_);
+    facts->setWordWrap(true);
+    form->addRow(facts);
+    refreshers_.push_back([this, facts] {
+        const model::Publication& doc = *ctx_.editor->publication();
+        const model::Unit u = unit();
+        facts->setText(
+            QStringLiteral("%1 × %2\n%3 pages\nTop margin %4\n%5 columns\nLanguage %6")
+                .arg(q(model::formatLength(doc.setup.width, u)),
+                     q(model::formatLength(doc.setup.height, u)))
+                .arg(doc.pages.size())
+                .arg(q(model::formatLength(doc.setup.margins.top, u)))
+                .arg(doc.setup.columns.count)
+                .arg(q(doc.meta.lang)));
+    });
+    for (const auto& [label, command] : {std::pair{"Page Setup…", "page.setup"},
+                                         std::pair{"Publication Properties…", "file.properties"}}) {
+        auto* button = new QPushButton(QString::fromUtf8(label), body_);
+        button->setFocusPolicy(Qt::NoFocus);
+        connect(button, &QPushButton::clicked, this,
+                [this, id = std::string(command)] { ctx_.commands->execute(id); });
+        form->addRow(button);
+    }
+}
+
+} // namespace pagora::ui

@@ -1,0 +1,112 @@
+#pragma once
+// The Format tab of the right-hand panel: the properties of what is selected on the canvas as
+// collapsible sections in a fixed order (character and paragraph, text box, table, picture,
+// position and size, fill and line, text wrap), or, with nothing selected, a hint and the
+// publication's facts. Every change is one editor step over all concerned items; sliders and
+// colour drags carry a coalescing key so one drag is one undo step. The sections are rebuilt only
+// when what is selected changes; otherwise their fields are refreshed in place.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QScrollArea>
+
+#include "core/AppContext.h"
+#include "model/Color.h"
+#include "model/Item.h"
+#include "model/Units.h"
+
+class QFormLayout;
+class QLabel;
+class QVBoxLayout;
+
+namespace pagora::ui {
+
+class NumberField;
+
+class FormatPanel : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit FormatPanel(core::AppContext& context, QWidget* parent = nullptr);
+
+    void refresh();
+    QString headerText() const;
+    // The titles of the sections shown, in order.
+    QStringList sectionTitles() const;
+    // A field or control by its accessible name, within the shown sections.
+    template <class T> T* control(const QString& name) const {
+        for (T* widget : findChildren<T*>())
+            if (widget->accessibleName() == name) return widget;
+        return nullptr;
+    }
+
+private:
+    using Refresher = std::function<void()>;
+    void rebuild();
+    QFormLayout* addSection(const QString& title, bool open = true);
+    std::string selectionKey() const;
+
+    // Values of the selection.
+    std::vector<model::ItemPtr> items() const;
+    std::vector<model::Json> itemsJson() const;
+    std::optional<model::Json> shared(const char* pointer) const;
+    model::Unit unit() const;
+
+    // Changes.
+    void setFields(const std::string& label, const model::Json& fields,
+                   std::optional<std::string> key = std::nullopt);
+    void eachItem(const std::string& label,
+                  const std::function<void(model::Publication&, const model::Item&)>& change,
+                  std::optional<std::string> key = std::nullopt);
+
+    // Rows.
+    NumberField* numberRow(QFormLayout* form, const QString& label, double min, double max,
+                           double step, int decimals, const std::string& suffix,
+                           std::function<std::optional<double>()> get,
+                           std::function<void(double)> set);
+    NumberField* measureRow(QFormLayout* form, const QString& label, double min, double max,
+                            std::function<std::optional<double>()> get,
+                            std::function<void(double)> set);
+    void choiceRow(QFormLayout* form, const QString& label,
+                   std::vector<std::pair<QString, model::Json>> options,
+                   std::function<std::optional<model::Json>()> get,
+                   std::function<void(const model::Json&)> set, bool buttons);
+    void checkRow(QFormLayout* form, const QString& label, std::function<std::optional<bool>()> get,
+                  std::function<void(bool)> set);
+    void colorRow(QFormLayout* form, const QString& label, bool allowNone,
+                  std::function<std::optional<std::optional<model::Color>>()> get,
+                  std::function<void(std::optional<model::Color>, bool final)> set);
+
+    // Sections.
+    void buildCharacter();
+    void buildParagraph();
+    void buildTextBox();
+    void buildTable();
+    void buildPicture();
+    void buildPosition();
+    void buildFillAndLine();
+    void buildWrap();
+    void buildPublication();
+
+    std::optional<model::Json> charValue(const char* key) const;
+    std::optional<model::Json> paraValue(const char* key) const;
+    void setChar(const model::Json& props);
+    void setPara(const model::Json& props);
+    void focusCanvas();
+
+    core::AppContext& ctx_;
+    QWidget* body_ = nullptr;
+    QVBoxLayout* column_ = nullptr;
+    QLabel* header_ = nullptr;
+    std::vector<Refresher> refreshers_;
+    std::vector<QString> titles_;
+    std::string builtKey_;
+    bool refreshing_ = false;
+    // The selection's format and item records, read once per refresh.
+    mutable std::optional<core::SelectionFormat> format_;
+    mutable std::optional<std::vector<model::Json>> itemsJson_;
+};
+
+} // namespace pagora::ui
