@@ -28,9 +28,10 @@ QPushButton* chip(const QColor& color, const QString& name, bool marked, QWidget
     button->setAccessibleName(name);
     button->setToolTip(name);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: %2; }")
-                              .arg(color.name(), marked ? QStringLiteral("2px solid #2563eb")
-                                                        : QStringLiteral("1px solid rgba(128, 128, 128, 0.5)")));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; border: %2; }")
+            .arg(color.name(), marked ? QStringLiteral("2px solid #2563eb")
+                                      : QStringLiteral("1px solid rgba(128, 128, 128, 0.5)")));
     return button;
 }
 
@@ -82,9 +83,8 @@ ColorPicker::ColorPicker(Setup setup, QWidget* parent)
     for (std::size_t i = 0; i < kPaletteColors.size(); ++i) {
         const QString hex = QString::fromLatin1(kPaletteColors[i]);
         auto* button = chip(QColor(hex), hex, hex.toStdString() == currentHex, this);
-        connect(button, &QPushButton::clicked, this, [this, hex] {
-            choose(model::parseHexColor(hex.toStdString()));
-        });
+        connect(button, &QPushButton::clicked, this,
+                [this, hex] { choose(model::parseHexColor(hex.toStdString())); });
         palette->addWidget(button, int(i / 10), int(i % 10));
     }
     column->addLayout(palette);
@@ -172,8 +172,8 @@ void ColorPicker::showChannels() {
         boxes_[i]->setValue(channels_.values[i]);
     }
     if (!hex_->hasFocus())
-        hex_->setText(QString::fromStdString(
-            model::hexColorString(colorFromChannels(channels_), {})));
+        hex_->setText(
+            QString::fromStdString(model::hexColorString(colorFromChannels(channels_), {})));
     updating_ = false;
 }
 

@@ -8,8 +8,10 @@ namespace pagora::ui {
 namespace {
 
 std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
     return text;
 }
 
@@ -57,7 +59,8 @@ std::optional<double> commitMeasurement(std::string_view text, std::optional<dou
 
 double measurementStep(model::Unit unit, Coarse coarse) {
     double step = 1;
-    if (unit == model::Unit::Mm || unit == model::Unit::Cm) step = model::toPoints(1, model::Unit::Mm);
+    if (unit == model::Unit::Mm || unit == model::Unit::Cm)
+        step = model::toPoints(1, model::Unit::Mm);
     if (unit == model::Unit::In) step = 9;
     return coarse == Coarse::Yes ? step * 10 : step;
 }

@@ -42,8 +42,8 @@ class FontPicker : public QToolButton {
     Q_OBJECT
 public:
     // `families` gives the shipped and the installed families when the popover opens.
-    using FamilySource = std::function<std::pair<std::vector<std::string>,
-                                                 std::vector<std::string>>()>;
+    using FamilySource =
+        std::function<std::pair<std::vector<std::string>, std::vector<std::string>>()>;
     explicit FontPicker(FamilySource families, QWidget* parent = nullptr);
     // Nothing: mixed.
     void setFamily(const std::optional<std::string>& family);

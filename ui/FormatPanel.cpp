@@ -136,13 +136,12 @@ void FormatPanel::focusCanvas() {
 
 // ---- Rows
 
-NumberField* FormatPanel::numberRow(QFormLayout* form, const QString& label, double min,
-                                    double max, double step, int decimals,
-                                    const std::string& suffix,
+NumberField* FormatPanel::numberRow(QFormLayout* form, const QString& label, double min, double max,
+                                    double step, int decimals, const std::string& suffix,
                                     std::function<std::optional<double>()> get,
                                     std::function<void(double)> set) {
-    auto* field = new NumberField({NumberField::Kind::Number, {min, max}, decimals, suffix, step},
-                                  body_);
+    auto* field =
+        new NumberField({NumberField::Kind::Number, {min, max}, decimals, suffix, step}, body_);
     field->setAccessibleName(label);
     field->setOnCommit(std::move(set));
     field->setOnDone([this] { focusCanvas(); });
@@ -222,7 +221,8 @@ void FormatPanel::choiceRow(QFormLayout* form, const QString& label,
 }
 
 void FormatPanel::checkRow(QFormLayout* form, const QString& label,
-                           std::function<std::optional<bool>()> get, std::function<void(bool)> set) {
+                           std::function<std::optional<bool>()> get,
+                           std::function<void(bool)> set) {
     auto* box = new QCheckBox(label, body_);
     box->setAccessibleName(label);
     box->setFocusPolicy(Qt::NoFocus);
@@ -291,14 +291,12 @@ QFormLayout* FormatPanel::addSection(const QString& title, bool open) {
 std::string FormatPanel::selectionKey() const {
     if (!ctx_.editor) return {};
     const core::Selection& selection = ctx_.editor->selection();
-    std::string key = selection.text ? "T" + selection.text->frameId + "/" +
-                                           selection.text->storyId
-                                     : "S";
+    std::string key =
+        selection.text ? "T" + selection.text->frameId + "/" + selection.text->storyId : "S";
     for (const model::ItemPtr& item : items()) {
         key += "|" + item->id + ":" + item->type;
         if (const auto* shape = shapeOf(*item)) key += std::to_string(int(shape->geometry.kind));
-        if (const auto* image = item->as<model::ImageData>())
-            key += image->assetId.value_or("-");
+        if (const auto* image = item->as<model::ImageData>()) key += image->assetId.value_or("-");
         if (const auto* table = item->as<model::TableData>())
             key += std::to_string(table->rows.size()) + "x" + std::to_string(table->cols.size());
     }
@@ -330,8 +328,8 @@ void FormatPanel::refresh() {
     if (ctx_.editor->isEditingText())
         header_->setText(q(ctx_.messages.message("panel.character")));
     else if (selected.size() == 1)
-        header_->setText(q(selected[0]->name.empty() ? capitalized(selected[0]->type)
-                                                     : selected[0]->name));
+        header_->setText(
+            q(selected[0]->name.empty() ? capitalized(selected[0]->type) : selected[0]->name));
     else if (selected.size() > 1)
         header_->setText(QString::number(selected.size()) + QStringLiteral(" selected"));
     else
@@ -364,10 +362,9 @@ void FormatPanel::rebuild() {
                            [&](const model::ItemPtr& item) { return test(*item); });
     };
     const auto all = [&](auto test) {
-        return !selected.empty() && std::all_of(selected.begin(), selected.end(),
-                                                [&](const model::ItemPtr& item) {
-                                                    return test(*item);
-                                                });
+        return !selected.empty() &&
+               std::all_of(selected.begin(), selected.end(),
+                           [&](const model::ItemPtr& item) { return test(*item); });
     };
     const auto isText = [](const model::Item& i) { return i.type == "text"; };
     const auto isTable = [](const model::Item& i) { return i.type == "table"; };
@@ -403,8 +400,7 @@ void FormatPanel::buildCharacter() {
                     if (face.source == text::FaceSource::Bundled &&
                         std::find(shipped.begin(), shipped.end(), face.family) == shipped.end())
                         shipped.push_back(face.family);
-            if (ctx_.installedFonts)
-                installed = ctx_.installedFonts->families().get().system;
+            if (ctx_.installedFonts) installed = ctx_.installedFonts->families().get().system;
             return std::pair{shipped, installed};
         },
         body_);
@@ -427,12 +423,20 @@ void FormatPanel::buildCharacter() {
                              : w == 700 ? QStringLiteral("700 Bold")
                                         : QString::number(w),
                              w);
-    choiceRow(form, QStringLiteral("Weight"), weights, [this] { return charValue("fontWeight"); },
-              [this](const Json& v) { setChar(Json{{"fontWeight", v}}); }, false);
-    choiceRow(form, QStringLiteral("Style"),
-              {{QStringLiteral("Normal"), "normal"}, {QStringLiteral("Italic"), "italic"}},
-              [this] { return charValue("fontStyle"); },
-              [this](const Json& v) { setChar(Json{{"fontStyle", v}}); }, false);
+    choiceRow(
+        form, QStringLiteral("Weight"), weights, [this] { return charValue("fontWeight"); },
+        [this](const Json& v) {
+            setChar(Json{{"fontWeight", v}});
+        },
+        false);
+    choiceRow(
+        form, QStringLiteral("Style"),
+        {{QStringLiteral("Normal"), "normal"}, {QStringLiteral("Italic"), "italic"}},
+        [this] { return charValue("fontStyle"); },
+        [this](const Json& v) {
+            setChar(Json{{"fontStyle", v}});
+        },
+        false);
     auto* size = new FontSizeBox(body_);
     size->onCommit = [this](double value) { setChar(Json{{"fontSize", value}}); };
     size->onDone = [this] { focusCanvas(); };
@@ -448,15 +452,24 @@ void FormatPanel::buildCharacter() {
         [this](std::optional<model::Color> color, bool) {
             if (color) setChar(Json{{"color", model::toJson(*color)}});
         });
-    numberRow(form, QStringLiteral("Tracking"), -500, 2000, 10, 0, "",
-              [this] { return asNumber(charValue("tracking")); },
-              [this](double v) { setChar(Json{{"tracking", v}}); });
-    numberRow(form, QStringLiteral("Scale"), 10, 1000, 5, 0, " %",
-              [this] { return asNumber(charValue("horizontalScale")); },
-              [this](double v) { setChar(Json{{"horizontalScale", v}}); });
-    numberRow(form, QStringLiteral("Baseline shift"), -1296, 1296, 0.5, 2, " pt",
-              [this] { return asNumber(charValue("baselineShift")); },
-              [this](double v) { setChar(Json{{"baselineShift", v}}); });
+    numberRow(
+        form, QStringLiteral("Tracking"), -500, 2000, 10, 0, "",
+        [this] { return asNumber(charValue("tracking")); },
+        [this](double v) {
+            setChar(Json{{"tracking", v}});
+        });
+    numberRow(
+        form, QStringLiteral("Scale"), 10, 1000, 5, 0, " %",
+        [this] { return asNumber(charValue("horizontalScale")); },
+        [this](double v) {
+            setChar(Json{{"horizontalScale", v}});
+        });
+    numberRow(
+        form, QStringLiteral("Baseline shift"), -1296, 1296, 0.5, 2, " pt",
+        [this] { return asNumber(charValue("baselineShift")); },
+        [this](double v) {
+            setChar(Json{{"baselineShift", v}});
+        });
     colorRow(
         form, QStringLiteral("Highlight"), true,
         [this]() -> std::optional<std::optional<model::Color>> {
@@ -468,34 +481,64 @@ void FormatPanel::buildCharacter() {
         [this](std::optional<model::Color> color, bool) {
             setChar(Json{{"highlight", color ? model::toJson(*color) : Json(nullptr)}});
         });
-    choiceRow(form, QStringLiteral("Caps"),
-              {{QStringLiteral("Normal"), "normal"},
-               {QStringLiteral("ALL CAPS"), "allCaps"},
-               {QStringLiteral("Small Caps"), "smallCaps"}},
-              [this] { return charValue("caps"); },
-              [this](const Json& v) { setChar(Json{{"caps", v}}); }, false);
-    choiceRow(form, QStringLiteral("Position"),
-              {{QStringLiteral("Normal"), "normal"},
-               {QStringLiteral("Superscript"), "superscript"},
-               {QStringLiteral("Subscript"), "subscript"}},
-              [this] { return charValue("position"); },
-              [this](const Json& v) { setChar(Json{{"position", v}}); }, false);
-    static const std::pair<const char*, const char*> kLanguages[] = {
-        {"", "Document default"}, {"en-US", "English (US)"}, {"en-GB", "English (UK)"},
-        {"de", "Deutsch"},        {"fr", "Français"},        {"es", "Español"},
-        {"it", "Italiano"},       {"pt", "Português"},       {"nl", "Nederlands"},
-        {"sv", "Svenska"},        {"da", "Dansk"},           {"nb", "Norsk"},
-        {"fi", "Suomi"},          {"pl", "Polski"},          {"cs", "Čeština"},
-        {"hu", "Magyar"},         {"ru", "Русский"},         {"uk", "Українська"},
-        {"el", "Ελληνικά"},       {"tr", "Türkçe"},          {"ar", "العربية"},
-        {"he", "עברית"},          {"fa", "فارسی"},           {"hi", "हिन्दी"},
-        {"th", "ไทย"},            {"ja", "日本語"},          {"zh-Hans", "简体中文"},
-        {"zh-Hant", "繁體中文"},  {"ko", "한국어"}};
+    choiceRow(
+        form, QStringLiteral("Caps"),
+        {{QStringLiteral("Normal"), "normal"},
+         {QStringLiteral("ALL CAPS"), "allCaps"},
+         {QStringLiteral("Small Caps"), "smallCaps"}},
+        [this] { return charValue("caps"); },
+        [this](const Json& v) {
+            setChar(Json{{"caps", v}});
+        },
+        false);
+    choiceRow(
+        form, QStringLiteral("Position"),
+        {{QStringLiteral("Normal"), "normal"},
+         {QStringLiteral("Superscript"), "superscript"},
+         {QStringLiteral("Subscript"), "subscript"}},
+        [this] { return charValue("position"); },
+        [this](const Json& v) {
+            setChar(Json{{"position", v}});
+        },
+        false);
+    static const std::pair<const char*, const char*> kLanguages[] = {{"", "Document default"},
+                                                                     {"en-US", "English (US)"},
+                                                                     {"en-GB", "English (UK)"},
+                                                                     {"de", "Deutsch"},
+                                                                     {"fr", "Français"},
+                                                                     {"es", "Español"},
+                                                                     {"it", "Italiano"},
+                                                                     {"pt", "Português"},
+                                                                     {"nl", "Nederlands"},
+                                                                     {"sv", "Svenska"},
+                                                                     {"da", "Dansk"},
+                                                                     {"nb", "Norsk"},
+                                                                     {"fi", "Suomi"},
+                                                                     {"pl", "Polski"},
+                                                                     {"cs", "Čeština"},
+                                                                     {"hu", "Magyar"},
+                                                                     {"ru", "Русский"},
+                                                                     {"uk", "Українська"},
+                                                                     {"el", "Ελληνικά"},
+                                                                     {"tr", "Türkçe"},
+                                                                     {"ar", "العربية"},
+                                                                     {"he", "עברית"},
+                                                                     {"fa", "فارسی"},
+                                                                     {"hi", "हिन्दी"},
+                                                                     {"th", "ไทย"},
+                                                                     {"ja", "日本語"},
+                                                                     {"zh-Hans", "简体中文"},
+                                                                     {"zh-Hant", "繁體中文"},
+                                                                     {"ko", "한국어"}};
     std::vector<std::pair<QString, Json>> languages;
     for (const auto& [tag, name] : kLanguages)
         languages.emplace_back(QString::fromUtf8(name), tag);
-    choiceRow(form, QStringLiteral("Language"), languages, [this] { return charValue("lang"); },
-              [this](const Json& v) { setChar(Json{{"lang", v}}); }, false);
+    choiceRow(
+        form, QStringLiteral("Language"), languages, [this] { return charValue("lang"); },
+        [this](const Json& v) {
+            setChar(Json{{"lang", v}});
+        },
+        false);
     for (const auto& [key, label] :
          {std::pair{"underline", "Underline"}, std::pair{"strikethrough", "Strikethrough"},
           std::pair{"kerning", "Kerning"}, std::pair{"ligatures", "Ligatures"}}) {
@@ -507,7 +550,9 @@ void FormatPanel::buildCharacter() {
                 if (!value || !value->is_boolean()) return std::nullopt;
                 return value->get<bool>();
             },
-            [this, member](bool on) { setChar(Json{{member, on}}); });
+            [this, member](bool on) {
+                setChar(Json{{member, on}});
+            });
     }
 }
 
@@ -525,8 +570,7 @@ void FormatPanel::buildParagraph() {
             return Json(format_->paragraphStyleId->value_or(
                 ctx_.editor->publication()->defaultParagraphStyleId));
         },
-        [this](const Json& id) { ctx_.editor->applyParagraphStyle(id.get<std::string>()); },
-        false);
+        [this](const Json& id) { ctx_.editor->applyParagraphStyle(id.get<std::string>()); }, false);
     choiceRow(
         form, QStringLiteral("Alignment"),
         {{QStringLiteral("Left"), "left"},
@@ -541,29 +585,40 @@ void FormatPanel::buildParagraph() {
             if (value == Json("end")) return Json("right");
             return value;
         },
-        [this](const Json& v) { setPara(Json{{"align", v}}); }, true);
-    choiceRow(form, QStringLiteral("Direction"),
-              {{QStringLiteral("Auto"), "auto"},
-               {QStringLiteral("LTR"), "ltr"},
-               {QStringLiteral("RTL"), "rtl"}},
-              [this] { return paraValue("direction"); },
-              [this](const Json& v) { setPara(Json{{"direction", v}}); }, true);
-    for (const auto& [key, label] : {std::pair{"indentStart", "Before text"},
-                                     std::pair{"indentEnd", "After text"},
-                                     std::pair{"firstLineIndent", "First line"}}) {
+        [this](const Json& v) {
+            setPara(Json{{"align", v}});
+        },
+        true);
+    choiceRow(
+        form, QStringLiteral("Direction"),
+        {{QStringLiteral("Auto"), "auto"},
+         {QStringLiteral("LTR"), "ltr"},
+         {QStringLiteral("RTL"), "rtl"}},
+        [this] { return paraValue("direction"); },
+        [this](const Json& v) {
+            setPara(Json{{"direction", v}});
+        },
+        true);
+    for (const auto& [key, label] :
+         {std::pair{"indentStart", "Before text"}, std::pair{"indentEnd", "After text"},
+          std::pair{"firstLineIndent", "First line"}}) {
         const std::string member = key;
         measureRow(
             form, QString::fromLatin1(label), -10000, 10000,
             [this, member] { return asNumber(paraValue(member.c_str())); },
-            [this, member](double v) { setPara(Json{{member, v}}); });
+            [this, member](double v) {
+                setPara(Json{{member, v}});
+            });
     }
-    for (const auto& [key, label] : {std::pair{"spaceBefore", "Space before"},
-                                     std::pair{"spaceAfter", "Space after"}}) {
+    for (const auto& [key, label] :
+         {std::pair{"spaceBefore", "Space before"}, std::pair{"spaceAfter", "Space after"}}) {
         const std::string member = key;
         numberRow(
             form, QString::fromLatin1(label), 0, 10000, 1, 2, " pt",
             [this, member] { return asNumber(paraValue(member.c_str())); },
-            [this, member](double v) { setPara(Json{{member, v}}); });
+            [this, member](double v) {
+                setPara(Json{{member, v}});
+            });
     }
     const auto spacing = [this]() -> std::optional<Json> { return paraValue("lineSpacing"); };
     choiceRow(
@@ -580,10 +635,10 @@ void FormatPanel::buildParagraph() {
             const auto current = spacing();
             double value = 1.2;
             if (mode != Json("multiple")) {
-                const double old = current && current->is_object() &&
-                                           current->value("mode", "") != "multiple"
-                                       ? current->value("value", 12.0)
-                                       : 12.0;
+                const double old =
+                    current && current->is_object() && current->value("mode", "") != "multiple"
+                        ? current->value("value", 12.0)
+                        : 12.0;
                 value = std::max(old, 6.0);
             }
             setPara(Json{{"lineSpacing", {{"mode", mode}, {"value", value}}}});
@@ -634,19 +689,24 @@ void FormatPanel::buildParagraph() {
         {{QStringLiteral("Single-line"), "greedy"},
          {QStringLiteral("Paragraph (optimal)"), "optimal"}},
         [this] { return paraValue("composer"); },
-        [this](const Json& v) { setPara(Json{{"composer", v}}); }, false);
+        [this](const Json& v) {
+            setPara(Json{{"composer", v}});
+        },
+        false);
     for (const auto& [key, label] :
          {std::pair{"widows", "Widows"}, std::pair{"orphans", "Orphans"}}) {
         const std::string member = key;
         numberRow(
             form, QString::fromLatin1(label), 1, 10, 1, 0, "",
             [this, member] { return asNumber(paraValue(member.c_str())); },
-            [this, member](double v) { setPara(Json{{member, int(v)}}); });
+            [this, member](double v) {
+                setPara(Json{{member, int(v)}});
+            });
     }
-    for (const auto& [key, label] : {std::pair{"hyphenate", "Hyphenate"},
-                                     std::pair{"keepWithNext", "Keep with next"},
-                                     std::pair{"keepLinesTogether", "Keep lines together"},
-                                     std::pair{"alignToBaselineGrid", "Align to baseline grid"}}) {
+    for (const auto& [key, label] :
+         {std::pair{"hyphenate", "Hyphenate"}, std::pair{"keepWithNext", "Keep with next"},
+          std::pair{"keepLinesTogether", "Keep lines together"},
+          std::pair{"alignToBaselineGrid", "Align to baseline grid"}}) {
         const std::string member = key;
         checkRow(
             form, QString::fromLatin1(label),
@@ -655,7 +715,9 @@ void FormatPanel::buildParagraph() {
                 if (!value || !value->is_boolean()) return std::nullopt;
                 return value->get<bool>();
             },
-            [this, member](bool on) { setPara(Json{{member, on}}); });
+            [this, member](bool on) {
+                setPara(Json{{member, on}});
+            });
     }
     auto* tabs = new QPushButton(QStringLiteral("Tabs…"), body_);
     tabs->setFocusPolicy(Qt::NoFocus);
@@ -668,28 +730,30 @@ void FormatPanel::buildParagraph() {
 
 void FormatPanel::buildTextBox() {
     QFormLayout* form = addSection(q(ctx_.messages.message("panel.textFrame")));
-    numberRow(form, QStringLiteral("Columns"), 1, 12, 1, 0, "",
-              [this] { return asNumber(shared("/columns/count")); },
-              [this](double v) {
-                  eachItem("Columns", [&](model::Publication& p, const model::Item& item) {
-                      if (const auto* text = item.as<model::TextFrameData>()) {
-                          Json columns = model::toJson(item)["columns"];
-                          columns["count"] = int(v);
-                          model::updateItem(p, item.id, Json{{"columns", columns}});
-                          (void)text;
-                      }
-                  });
-              });
-    measureRow(form, QStringLiteral("Gutter"), 0, 10000,
-               [this] { return asNumber(shared("/columns/gutter")); },
-               [this](double v) {
-                   eachItem("Gutter", [&](model::Publication& p, const model::Item& item) {
-                       if (item.type != "text") return;
-                       Json columns = model::toJson(item)["columns"];
-                       columns["gutter"] = v;
-                       model::updateItem(p, item.id, Json{{"columns", columns}});
-                   });
-               });
+    numberRow(
+        form, QStringLiteral("Columns"), 1, 12, 1, 0, "",
+        [this] { return asNumber(shared("/columns/count")); },
+        [this](double v) {
+            eachItem("Columns", [&](model::Publication& p, const model::Item& item) {
+                if (const auto* text = item.as<model::TextFrameData>()) {
+                    Json columns = model::toJson(item)["columns"];
+                    columns["count"] = int(v);
+                    model::updateItem(p, item.id, Json{{"columns", columns}});
+                    (void)text;
+                }
+            });
+        });
+    measureRow(
+        form, QStringLiteral("Gutter"), 0, 10000,
+        [this] { return asNumber(shared("/columns/gutter")); },
+        [this](double v) {
+            eachItem("Gutter", [&](model::Publication& p, const model::Item& item) {
+                if (item.type != "text") return;
+                Json columns = model::toJson(item)["columns"];
+                columns["gutter"] = v;
+                model::updateItem(p, item.id, Json{{"columns", columns}});
+            });
+        });
     for (const auto& [key, side] : {std::pair{"top", "Top"}, std::pair{"bottom", "Bottom"},
                                     std::pair{"left", "Left"}, std::pair{"right", "Right"}}) {
         const std::string member = key;
@@ -705,19 +769,26 @@ void FormatPanel::buildTextBox() {
                 });
             });
     }
-    choiceRow(form, QStringLiteral("Vertical alignment"),
-              {{QStringLiteral("Top"), "top"},
-               {QStringLiteral("Middle"), "middle"},
-               {QStringLiteral("Bottom"), "bottom"}},
-              [this] { return shared("/verticalAlign"); },
-              [this](const Json& v) { setFields("Vertical alignment", Json{{"verticalAlign", v}}); },
-              true);
-    choiceRow(form, QStringLiteral("Autofit"),
-              {{QStringLiteral("Do not autofit"), "none"},
-               {QStringLiteral("Shrink text on overflow"), "shrink"},
-               {QStringLiteral("Grow box to fit"), "grow"}},
-              [this] { return shared("/autoFit"); },
-              [this](const Json& v) { setFields("Autofit", Json{{"autoFit", v}}); }, false);
+    choiceRow(
+        form, QStringLiteral("Vertical alignment"),
+        {{QStringLiteral("Top"), "top"},
+         {QStringLiteral("Middle"), "middle"},
+         {QStringLiteral("Bottom"), "bottom"}},
+        [this] { return shared("/verticalAlign"); },
+        [this](const Json& v) {
+            setFields("Vertical alignment", Json{{"verticalAlign", v}});
+        },
+        true);
+    choiceRow(
+        form, QStringLiteral("Autofit"),
+        {{QStringLiteral("Do not autofit"), "none"},
+         {QStringLiteral("Shrink text on overflow"), "shrink"},
+         {QStringLiteral("Grow box to fit"), "grow"}},
+        [this] { return shared("/autoFit"); },
+        [this](const Json& v) {
+            setFields("Autofit", Json{{"autoFit", v}});
+        },
+        false);
     checkRow(
         form, QStringLiteral("Ignore wrap"),
         [this]() -> std::optional<bool> {
@@ -725,7 +796,9 @@ void FormatPanel::buildTextBox() {
             if (!value || !value->is_boolean()) return std::nullopt;
             return value->get<bool>();
         },
-        [this](bool on) { setFields("Ignore wrap", Json{{"ignoreWrap", on}}); });
+        [this](bool on) {
+            setFields("Ignore wrap", Json{{"ignoreWrap", on}});
+        });
 
     // For a single frame of a longer chain: previous and next frame around "Frame n of m".
     const model::ItemPtr frame = core::targetFrame(*ctx_.editor);
@@ -792,15 +865,15 @@ void FormatPanel::buildTable() {
                         text += QStringLiteral(" · cell %1, %2").arg(r + 1).arg(c + 1);
         size->setText(text);
     });
-    numberRow(form, QStringLiteral("Header rows"), 0, 1000, 1, 0, "",
-              [this] { return asNumber(shared("/headerRows")); },
-              [this](double v) {
-                  eachItem("Header rows", [&](model::Publication& p, const model::Item& item) {
-                      if (const auto* table = item.as<model::TableData>())
-                          model::setHeaderRows(p, item.id,
-                                               std::min(int(v), int(table->rows.size())));
-                  });
-              });
+    numberRow(
+        form, QStringLiteral("Header rows"), 0, 1000, 1, 0, "",
+        [this] { return asNumber(shared("/headerRows")); },
+        [this](double v) {
+            eachItem("Header rows", [&](model::Publication& p, const model::Item& item) {
+                if (const auto* table = item.as<model::TableData>())
+                    model::setHeaderRows(p, item.id, std::min(int(v), int(table->rows.size())));
+            });
+        });
     const auto setBorders = [this](const std::function<void(Json&)>& edit) {
         eachItem("Table borders", [&](model::Publication& p, const model::Item& item) {
             if (item.type != "table") return;
@@ -824,23 +897,23 @@ void FormatPanel::buildTable() {
                 border["color"] = color ? model::toJson(*color) : Json(nullptr);
             });
         });
-    numberRow(form, QStringLiteral("Border weight"), 0, 100, 0.25, 2, " pt",
-              [this] { return asNumber(shared("/borders/horizontal/0/width")); },
-              [setBorders](double v) { setBorders([&](Json& border) { border["width"] = v; }); });
+    numberRow(
+        form, QStringLiteral("Border weight"), 0, 100, 0.25, 2, " pt",
+        [this] { return asNumber(shared("/borders/horizontal/0/width")); },
+        [setBorders](double v) { setBorders([&](Json& border) { border["width"] = v; }); });
     auto* buttons = new QWidget(body_);
     auto* grid = new QGridLayout(buttons);
     grid->setContentsMargins(0, 0, 0, 0);
     int n = 0;
-    for (const char* id : {"table.rowAbove", "table.rowBelow", "table.colLeft", "table.colRight",
-                           "table.deleteRow", "table.deleteCol", "table.mergeRight",
-                           "table.split"}) {
+    for (const char* id :
+         {"table.rowAbove", "table.rowBelow", "table.colLeft", "table.colRight", "table.deleteRow",
+          "table.deleteCol", "table.mergeRight", "table.split"}) {
         const core::Command* command = ctx_.commands ? ctx_.commands->command(id) : nullptr;
         auto* button = new QToolButton(buttons);
         button->setText(command ? q(command->label) : QString::fromLatin1(id));
         button->setFocusPolicy(Qt::NoFocus);
         button->setEnabled(command != nullptr);
-        connect(button, &QToolButton::clicked, this,
-                [this, id] { ctx_.commands->execute(id); });
+        connect(button, &QToolButton::clicked, this, [this, id] { ctx_.commands->execute(id); });
         grid->addWidget(button, n / 2, n % 2);
         ++n;
     }
@@ -855,42 +928,42 @@ void FormatPanel::buildPicture() {
             if (const model::AssetPtr* asset =
                     ctx_.editor->publication()->assets.find(*image->assetId)) {
                 const model::Asset& a = **asset;
-                auto* info = new QLabel(
-                    QStringLiteral("%1 · %2×%3px · %4 KB")
-                        .arg(q(a.name))
-                        .arg(a.pixelWidth.value_or(0))
-                        .arg(a.pixelHeight.value_or(0))
-                        .arg(std::floor(a.byteLength / 1024 + 0.5)),
-                    body_);
+                auto* info = new QLabel(QStringLiteral("%1 · %2×%3px · %4 KB")
+                                            .arg(q(a.name))
+                                            .arg(a.pixelWidth.value_or(0))
+                                            .arg(a.pixelHeight.value_or(0))
+                                            .arg(std::floor(a.byteLength / 1024 + 0.5)),
+                                        body_);
                 info->setWordWrap(true);
                 form->addRow(info);
             }
-    choiceRow(form, QStringLiteral("Fit"),
-              {{QStringLiteral("Fill frame"), "fill"},
-               {QStringLiteral("Fit inside"), "fit"},
-               {QStringLiteral("Stretch"), "stretch"},
-               {QStringLiteral("Center"), "center"},
-               {QStringLiteral("Original size"), "none"}},
-              [this] { return shared("/fit"); },
-              [this](const Json& v) {
-                  const std::string fit = v.get<std::string>();
-                  ctx_.commands->execute(fit == "fill" ? "picture.fit.fill" : "picture.fit." + fit);
-              },
-              false);
-    choiceRow(form, QStringLiteral("Clip shape"),
-              {{QStringLiteral("Rectangle"), "rect"},
-               {QStringLiteral("Rounded"), "rounded"},
-               {QStringLiteral("Oval"), "ellipse"},
-               {QStringLiteral("Hexagon"), "hexagon"},
-               {QStringLiteral("Star"), "star"}},
-              [] { return std::optional<Json>(); },
-              [this](const Json& v) {
-                  ctx_.commands->execute("picture.clip." + v.get<std::string>());
-              },
-              true);
-    const core::Command* change = ctx_.commands ? ctx_.commands->command("picture.change") : nullptr;
-    auto* button = new QPushButton(change ? q(change->label) : QStringLiteral("Change Picture…"),
-                                   body_);
+    choiceRow(
+        form, QStringLiteral("Fit"),
+        {{QStringLiteral("Fill frame"), "fill"},
+         {QStringLiteral("Fit inside"), "fit"},
+         {QStringLiteral("Stretch"), "stretch"},
+         {QStringLiteral("Center"), "center"},
+         {QStringLiteral("Original size"), "none"}},
+        [this] { return shared("/fit"); },
+        [this](const Json& v) {
+            const std::string fit = v.get<std::string>();
+            ctx_.commands->execute(fit == "fill" ? "picture.fit.fill" : "picture.fit." + fit);
+        },
+        false);
+    choiceRow(
+        form, QStringLiteral("Clip shape"),
+        {{QStringLiteral("Rectangle"), "rect"},
+         {QStringLiteral("Rounded"), "rounded"},
+         {QStringLiteral("Oval"), "ellipse"},
+         {QStringLiteral("Hexagon"), "hexagon"},
+         {QStringLiteral("Star"), "star"}},
+        [] { return std::optional<Json>(); },
+        [this](const Json& v) { ctx_.commands->execute("picture.clip." + v.get<std::string>()); },
+        true);
+    const core::Command* change =
+        ctx_.commands ? ctx_.commands->command("picture.change") : nullptr;
+    auto* button =
+        new QPushButton(change ? q(change->label) : QStringLiteral("Change Picture…"), body_);
     button->setFocusPolicy(Qt::NoFocus);
     connect(button, &QPushButton::clicked, this,
             [this] { ctx_.commands->execute("picture.change"); });
@@ -910,8 +983,8 @@ void FormatPanel::buildPosition() {
     gridLayout->setContentsMargins(0, 0, 0, 0);
     gridLayout->setSpacing(0);
     static const std::pair<const char*, const char*> kPoints[] = {
-        {"tl", "Top left"},    {"t", "Top centre"}, {"tr", "Top right"},
-        {"l", "Middle left"},  {"c", "Centre"},     {"r", "Middle right"},
+        {"tl", "Top left"},    {"t", "Top centre"},    {"tr", "Top right"},
+        {"l", "Middle left"},  {"c", "Centre"},        {"r", "Middle right"},
         {"bl", "Bottom left"}, {"b", "Bottom centre"}, {"br", "Bottom right"}};
     std::vector<QRadioButton*> radios;
     for (int i = 0; i < 9; ++i) {
@@ -966,12 +1039,15 @@ void FormatPanel::buildPosition() {
     });
     QToolButton* flipH = toggleButton(QStringLiteral("⇋"), QStringLiteral("Flip horizontal"));
     flipH->setCheckable(false);
-    connect(flipH, &QToolButton::clicked, this, [this] { ctx_.commands->execute("arrange.flipH"); });
+    connect(flipH, &QToolButton::clicked, this,
+            [this] { ctx_.commands->execute("arrange.flipH"); });
     QToolButton* flipV = toggleButton(QStringLiteral("⥯"), QStringLiteral("Flip vertical"));
     flipV->setCheckable(false);
-    connect(flipV, &QToolButton::clicked, this, [this] { ctx_.commands->execute("arrange.flipV"); });
+    connect(flipV, &QToolButton::clicked, this,
+            [this] { ctx_.commands->execute("arrange.flipV"); });
     QToolButton* locked = toggleButton(QStringLiteral("🔒"), QStringLiteral("Locked"));
-    connect(locked, &QToolButton::clicked, this, [this] { ctx_.commands->execute("arrange.lock"); });
+    connect(locked, &QToolButton::clicked, this,
+            [this] { ctx_.commands->execute("arrange.lock"); });
     row->addStretch(1);
     form->addRow(buttons);
     refreshers_.push_back([this, lock, locked] {
@@ -1077,12 +1153,13 @@ void FormatPanel::buildFillAndLine() {
                     if (type == "solid") {
                         next.type = model::FillType::Solid;
                         next.color = !old.stops.empty() ? old.stops.front().color
-                                                        : old.type == model::FillType::Solid
-                                                              ? old.color
-                                                              : model::rgb(0.27, 0.45, 0.77);
+                                     : old.type == model::FillType::Solid
+                                         ? old.color
+                                         : model::rgb(0.27, 0.45, 0.77);
                         return model::toJson(next);
                     }
-                    next.type = type == "linear" ? model::FillType::Linear : model::FillType::Radial;
+                    next.type =
+                        type == "linear" ? model::FillType::Linear : model::FillType::Radial;
                     next.angle = 90;
                     if (!old.stops.empty())
                         next.stops = old.stops;
@@ -1217,7 +1294,10 @@ void FormatPanel::buildFillAndLine() {
         choiceRow(
             line, QString::fromLatin1(label), arrows,
             [this, member] { return shared(("/" + member).c_str()); },
-            [this, member](const Json& v) { setFields("Arrow", Json{{member, v}}); }, false);
+            [this, member](const Json& v) {
+                setFields("Arrow", Json{{member, v}});
+            },
+            false);
     }
     if (selected.size() != 1) return;
     const model::ShapeKind kind = shapeOf(*selected[0])->geometry.kind;
@@ -1234,7 +1314,8 @@ void FormatPanel::buildFillAndLine() {
                 eachItem(step, [&](model::Publication& p, const model::Item& item) {
                     Json geometry = model::toJson(item).value("geometry", Json::object());
                     geometry[member] = scale == 1 ? v : v / scale;
-                    if (std::string(member) != "cornerRadius" && std::string(member) != "innerRatio")
+                    if (std::string(member) != "cornerRadius" &&
+                        std::string(member) != "innerRatio")
                         geometry[member] = std::floor(v + 0.5);
                     model::updateItem(p, item.id, Json{{"geometry", geometry}});
                 });
@@ -1253,29 +1334,31 @@ void FormatPanel::buildFillAndLine() {
 
 void FormatPanel::buildWrap() {
     QFormLayout* form = addSection(q(ctx_.messages.message("panel.wrap")), false);
-    choiceRow(form, QStringLiteral("Wrap"),
-              {{QStringLiteral("None"), "none"},
-               {QStringLiteral("Square"), "box"},
-               {QStringLiteral("Tight"), "contour"},
-               {QStringLiteral("Top and bottom"), "jump"}},
-              [this] { return shared("/wrap/mode"); },
-              [this](const Json& v) {
-                  eachItem("Text wrap", [&](model::Publication& p, const model::Item& item) {
-                      Json wrap = model::toJson(item)["wrap"];
-                      wrap["mode"] = v;
-                      model::updateItem(p, item.id, Json{{"wrap", wrap}});
-                  });
-              },
-              true);
-    measureRow(form, QStringLiteral("Distance"), 0, 10000,
-               [this] { return asNumber(shared("/wrap/offset")); },
-               [this](double v) {
-                   eachItem("Wrap distance", [&](model::Publication& p, const model::Item& item) {
-                       Json wrap = model::toJson(item)["wrap"];
-                       wrap["offset"] = v;
-                       model::updateItem(p, item.id, Json{{"wrap", wrap}});
-                   });
-               });
+    choiceRow(
+        form, QStringLiteral("Wrap"),
+        {{QStringLiteral("None"), "none"},
+         {QStringLiteral("Square"), "box"},
+         {QStringLiteral("Tight"), "contour"},
+         {QStringLiteral("Top and bottom"), "jump"}},
+        [this] { return shared("/wrap/mode"); },
+        [this](const Json& v) {
+            eachItem("Text wrap", [&](model::Publication& p, const model::Item& item) {
+                Json wrap = model::toJson(item)["wrap"];
+                wrap["mode"] = v;
+                model::updateItem(p, item.id, Json{{"wrap", wrap}});
+            });
+        },
+        true);
+    measureRow(
+        form, QStringLiteral("Distance"), 0, 10000,
+        [this] { return asNumber(shared("/wrap/offset")); },
+        [this](double v) {
+            eachItem("Wrap distance", [&](model::Publication& p, const model::Item& item) {
+                Json wrap = model::toJson(item)["wrap"];
+                wrap["offset"] = v;
+                model::updateItem(p, item.id, Json{{"wrap", wrap}});
+            });
+        });
 }
 
 void FormatPanel::buildPublication() {
@@ -1289,14 +1372,13 @@ void FormatPanel::buildPublication() {
     refreshers_.push_back([this, facts] {
         const model::Publication& doc = *ctx_.editor->publication();
         const model::Unit u = unit();
-        facts->setText(
-            QStringLiteral("%1 × %2\n%3 pages\nTop margin %4\n%5 columns\nLanguage %6")
-                .arg(q(model::formatLength(doc.setup.width, u)),
-                     q(model::formatLength(doc.setup.height, u)))
-                .arg(doc.pages.size())
-                .arg(q(model::formatLength(doc.setup.margins.top, u)))
-                .arg(doc.setup.columns.count)
-                .arg(q(doc.meta.lang)));
+        facts->setText(QStringLiteral("%1 × %2\n%3 pages\nTop margin %4\n%5 columns\nLanguage %6")
+                           .arg(q(model::formatLength(doc.setup.width, u)),
+                                q(model::formatLength(doc.setup.height, u)))
+                           .arg(doc.pages.size())
+                           .arg(q(model::formatLength(doc.setup.margins.top, u)))
+                           .arg(doc.setup.columns.count)
+                           .arg(q(doc.meta.lang)));
     });
     for (const auto& [label, command] : {std::pair{"Page Setup…", "page.setup"},
                                          std::pair{"Publication Properties…", "file.properties"}}) {

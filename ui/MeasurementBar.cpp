@@ -21,9 +21,9 @@ using model::Json;
 
 constexpr int kMargin = 16;
 
-const std::pair<const char*, const char*> kAnchors[] = {
-    {"tl", "↖"}, {"t", "↑"}, {"tr", "↗"}, {"l", "←"}, {"c", "•"},
-    {"r", "→"},  {"bl", "↙"}, {"b", "↓"}, {"br", "↘"}};
+const std::pair<const char*, const char*> kAnchors[] = {{"tl", "↖"}, {"t", "↑"}, {"tr", "↗"},
+                                                        {"l", "←"},  {"c", "•"}, {"r", "→"},
+                                                        {"bl", "↙"}, {"b", "↓"}, {"br", "↘"}};
 
 } // namespace
 
@@ -77,11 +77,11 @@ MeasurementBar::MeasurementBar(core::AppContext& context, QWidget* canvasArea)
         return std::pair{text, field};
     };
     for (const Axis axis : {Axis::X, Axis::Y}) {
-        auto [label, field] = addField(axis == Axis::X ? QStringLiteral("X") : QStringLiteral("Y"),
-                                       {NumberField::Kind::Measurement, {-100000, 100000}, 2, "", 1}, 74);
-        field->setOnCommit([this, anchor, axis](double v) {
-            moveSelectionTo(*ctx_.editor, anchor(), axis, v);
-        });
+        auto [label, field] =
+            addField(axis == Axis::X ? QStringLiteral("X") : QStringLiteral("Y"),
+                     {NumberField::Kind::Measurement, {-100000, 100000}, 2, "", 1}, 74);
+        field->setOnCommit(
+            [this, anchor, axis](double v) { moveSelectionTo(*ctx_.editor, anchor(), axis, v); });
         refreshers_.push_back([this, field, anchor, axis, unit] {
             field->setUnit(unit());
             field->setValue(selectionPosition(*ctx_.editor, anchor(), axis));
@@ -91,9 +91,8 @@ MeasurementBar::MeasurementBar(core::AppContext& context, QWidget* canvasArea)
     for (const Axis axis : {Axis::X, Axis::Y}) {
         auto [label, field] = addField(axis == Axis::X ? QStringLiteral("W") : QStringLiteral("H"),
                                        {NumberField::Kind::Measurement, {0, 100000}, 2, "", 1}, 74);
-        field->setOnCommit([this, anchor, axis](double v) {
-            resizeSelection(*ctx_.editor, anchor(), axis, v);
-        });
+        field->setOnCommit(
+            [this, anchor, axis](double v) { resizeSelection(*ctx_.editor, anchor(), axis, v); });
         refreshers_.push_back([this, field, axis, unit] {
             field->setUnit(unit());
             field->setValue(selectionSize(*ctx_.editor, axis));
@@ -101,9 +100,8 @@ MeasurementBar::MeasurementBar(core::AppContext& context, QWidget* canvasArea)
         geometry_.push_back(field);
     }
     {
-        auto [label, field] =
-            addField(QStringLiteral("∠"), {NumberField::Kind::Number, {-100000, 100000}, 2, "°", 1},
-                     56);
+        auto [label, field] = addField(
+            QStringLiteral("∠"), {NumberField::Kind::Number, {-100000, 100000}, 2, "°", 1}, 56);
         field->setAccessibleName(QStringLiteral("Angle"));
         field->setOnCommit([this](double v) { rotateSelection(*ctx_.editor, v); });
         refreshers_.push_back([this, field] { field->setValue(selectionAngle(*ctx_.editor)); });
@@ -123,18 +121,19 @@ MeasurementBar::MeasurementBar(core::AppContext& context, QWidget* canvasArea)
         textFields_.insert(textFields_.end(), {label, field});
     }
     {
-        auto [label, field] = addField(QStringLiteral("↔"),
-                                       {NumberField::Kind::Number, {10, 1000}, 0, "%", 5}, 56);
+        auto [label, field] =
+            addField(QStringLiteral("↔"), {NumberField::Kind::Number, {10, 1000}, 0, "%", 5}, 56);
         field->setAccessibleName(QStringLiteral("Horizontal scale"));
-        field->setOnCommit(
-            [this](double v) { ctx_.editor->setCharProps(Json{{"horizontalScale", v}}); });
+        field->setOnCommit([this](double v) {
+            ctx_.editor->setCharProps(Json{{"horizontalScale", v}});
+        });
         refreshers_.push_back(
             [field, charNumber] { field->setValue(charNumber("horizontalScale")); });
         textFields_.insert(textFields_.end(), {label, field});
     }
     {
-        auto [label, field] = addField(QStringLiteral("↕"),
-                                       {NumberField::Kind::Number, {0.1, 10}, 2, "×", 0.1}, 56);
+        auto [label, field] =
+            addField(QStringLiteral("↕"), {NumberField::Kind::Number, {0.1, 10}, 2, "×", 0.1}, 56);
         field->setAccessibleName(QStringLiteral("Line spacing"));
         const auto spacing = [this]() -> Json {
             const core::SelectionFormat format = ctx_.editor->getSelectionFormat();
@@ -144,9 +143,10 @@ MeasurementBar::MeasurementBar(core::AppContext& context, QWidget* canvasArea)
             const Json current = spacing();
             const std::string mode =
                 current.is_object() ? current.value("mode", "multiple") : "multiple";
-            const double value = mode == "multiple" ? std::clamp(v, 0.1, 10.0)
-                                                    : std::clamp(v, 0.1, 1000.0);
-            ctx_.editor->setParagraphProps(Json{{"lineSpacing", {{"mode", mode}, {"value", value}}}});
+            const double value =
+                mode == "multiple" ? std::clamp(v, 0.1, 10.0) : std::clamp(v, 0.1, 1000.0);
+            ctx_.editor->setParagraphProps(
+                Json{{"lineSpacing", {{"mode", mode}, {"value", value}}}});
         });
         refreshers_.push_back([field, spacing] {
             const Json current = spacing();
@@ -166,8 +166,9 @@ MeasurementBar::MeasurementBar(core::AppContext& context, QWidget* canvasArea)
     close->setToolTip(close->accessibleName());
     close->setAutoRaise(true);
     close->setFocusPolicy(Qt::NoFocus);
-    connect(close, &QToolButton::clicked, this,
-            [this] { ctx_.settings.update(Json{{"measurementBar", false}}); });
+    connect(close, &QToolButton::clicked, this, [this] {
+        ctx_.settings.update(Json{{"measurementBar", false}});
+    });
     row->addWidget(close);
     area_->installEventFilter(this);
 }

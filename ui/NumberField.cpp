@@ -14,8 +14,7 @@ QString NumberField::shownText() const {
     if (!value_) return {};
     if (options_.kind == Kind::Measurement)
         return QString::fromStdString(model::formatLength(*value_, unit_));
-    return QString::fromStdString(
-        formatFieldNumber(*value_, options_.decimals, options_.suffix));
+    return QString::fromStdString(formatFieldNumber(*value_, options_.decimals, options_.suffix));
 }
 
 void NumberField::setValue(std::optional<double> value) {

@@ -98,9 +98,10 @@ PageTile::PageTile(PagesPanel& panel, int pageIndex, QWidget* parent)
 }
 
 void PageTile::setActive(bool active) {
-    setStyleSheet(active ? QStringLiteral("pagora--ui--PageTile { background: rgba(37, 99, 235, 0.18);"
-                                          " border-radius: 4px; }")
-                         : QString());
+    setStyleSheet(active
+                      ? QStringLiteral("pagora--ui--PageTile { background: rgba(37, 99, 235, 0.18);"
+                                       " border-radius: 4px; }")
+                      : QString());
     setProperty("active", active);
 }
 
@@ -108,8 +109,8 @@ void PageTile::setThumbnail(const QImage* image) {
     const int height = int(kThumbWidth * aspect_ + 0.5);
     picture_->setFixedSize(kThumbWidth, height);
     if (image) {
-        picture_->setPixmap(QPixmap::fromImage(image->scaled(
-            kThumbWidth, height, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        picture_->setPixmap(QPixmap::fromImage(
+            image->scaled(kThumbWidth, height, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     } else {
         picture_->setPixmap({});
         picture_->setText(label_->text());
@@ -160,8 +161,7 @@ void PageTile::dropEvent(QDropEvent* event) {
     auto* source = qobject_cast<PageTile*>(event->source());
     if (!source || &source->panel_ != &panel_) return;
     bool ok = false;
-    const int from =
-        event->mimeData()->data(QString::fromLatin1(kPageDragType)).toInt(&ok);
+    const int from = event->mimeData()->data(QString::fromLatin1(kPageDragType)).toInt(&ok);
     if (ok && panel_.dropPage(from, index_)) event->acceptProposedAction();
 }
 
@@ -178,9 +178,8 @@ PagesPanel::PagesPanel(core::AppContext& context, QWidget* parent)
     thumbnails_ = std::make_unique<ThumbnailCache>(
         [this](const model::Publication& doc, int index) -> QImage {
             core::Editor& editor = *ctx_.editor;
-            const core::LayoutPtr layout = &doc == editor.publication().get()
-                                               ? editor.layout()
-                                               : editor.layoutOf(doc);
+            const core::LayoutPtr layout =
+                &doc == editor.publication().get() ? editor.layout() : editor.layoutOf(doc);
             static const text::LayoutResult empty;
             const auto* engine = dynamic_cast<const core::EngineLayout*>(layout.get());
             const core::AssetStore& store = editor.assets();
@@ -339,10 +338,9 @@ void PagesPanel::rebuildList() {
         const model::Page& page = *doc.pages[i];
         const model::MasterPagePtr master = model::masterById(doc, page.masterId);
         const auto section = model::sectionForPage(doc, int(i));
-        key += page.id + "|" + (master ? master->name : "") + "|" +
-               pageLabel(doc, int(i)) + (page.suppressFolio ? "|s" : "|") +
-               (section && section->startIndex == int(i) ? section->section->name + "!" : "") +
-               ";";
+        key += page.id + "|" + (master ? master->name : "") + "|" + pageLabel(doc, int(i)) +
+               (page.suppressFolio ? "|s" : "|") +
+               (section && section->startIndex == int(i) ? section->section->name + "!" : "") + ";";
     }
     key += std::to_string(doc.setup.width) + "x" + std::to_string(doc.setup.height);
     if (key == listKey_) return;
@@ -374,9 +372,8 @@ void PagesPanel::rebuildList() {
             QString sectionText;
             if (section && section->startIndex == page)
                 sectionText = QStringLiteral("Section %1 starts here")
-                                  .arg(section->section->name.empty()
-                                           ? QStringLiteral("Section")
-                                           : q(section->section->name));
+                                  .arg(section->section->name.empty() ? QStringLiteral("Section")
+                                                                      : q(section->section->name));
             const std::string label = pageLabel(doc, page);
             labels << q(label);
             tile->setTexts(q(label), q(masterShortName(model::masterById(doc, record.masterId))),
@@ -450,17 +447,17 @@ void PagesPanel::rebuildMasters() {
         });
         layout->addWidget(name, 1);
         if (model::isFacing(doc)) {
-            auto* sides = toolButton(master->left ? QStringLiteral("L R") : QStringLiteral("R"),
-                                     master->left ? QStringLiteral("Two-page master — click to change")
-                                                  : QStringLiteral("Make a two-page master"),
-                                     row);
+            auto* sides =
+                toolButton(master->left ? QStringLiteral("L R") : QStringLiteral("R"),
+                           master->left ? QStringLiteral("Two-page master — click to change")
+                                        : QStringLiteral("Make a two-page master"),
+                           row);
             sides->setPopupMode(QToolButton::InstantPopup);
             auto* menu = new QMenu(sides);
             const auto mode = [this, id = master->id](const char* label,
                                                       std::optional<std::string> value) {
-                ctx_.editor->apply(label, [&](model::Publication& p) {
-                    model::setMasterLeftSide(p, id, value);
-                });
+                ctx_.editor->apply(
+                    label, [&](model::Publication& p) { model::setMasterLeftSide(p, id, value); });
             };
             menu->addAction(QStringLiteral("Two-Page Master: Copy Right Page"),
                             [mode] { mode("Two-page master", "copy-right"); });
@@ -468,8 +465,9 @@ void PagesPanel::rebuildMasters() {
                             [mode] { mode("Two-page master", "mirror-right"); });
             menu->addAction(QStringLiteral("Two-Page Master: Empty Left Page"),
                             [mode] { mode("Two-page master", "empty"); });
-            QAction* single = menu->addAction(QStringLiteral("Single-Sided Master"),
-                                              [mode] { mode("Single-sided master", std::nullopt); });
+            QAction* single = menu->addAction(QStringLiteral("Single-Sided Master"), [mode] {
+                mode("Single-sided master", std::nullopt);
+            });
             single->setCheckable(true);
             single->setChecked(!master->left);
             sides->setMenu(menu);
@@ -491,8 +489,7 @@ void PagesPanel::rebuildMasters() {
 
 bool PagesPanel::eventFilter(QObject* watched, QEvent* event) {
     auto* name = qobject_cast<QLineEdit*>(watched);
-    if (!name || !name->property("masterId").isValid())
-        return QWidget::eventFilter(watched, event);
+    if (!name || !name->property("masterId").isValid()) return QWidget::eventFilter(watched, event);
     const std::string id = name->property("masterId").toString().toStdString();
     if (event->type() == QEvent::MouseButtonDblClick) {
         name->setReadOnly(false);
@@ -528,8 +525,7 @@ PageTile* PagesPanel::tile(int pageIndex) const {
 
 void PagesPanel::activate(int pageIndex) {
     setFocus(Qt::OtherFocusReason);
-    if (ctx_.editor->view().activePage == pageIndex && !ctx_.editor->view().editingMasterId)
-        return;
+    if (ctx_.editor->view().activePage == pageIndex && !ctx_.editor->view().editingMasterId) return;
     ctx_.editor->setActivePage(pageIndex);
 }
 
@@ -541,16 +537,14 @@ QMenu* PagesPanel::pageMenu(int pageIndex) {
     const int count = insertCount();
     menu->addAction(q("Insert " + pageCountWord(count) + " After"), [this] { run("page.add"); });
     if (count > 1)
-        menu->addAction(QStringLiteral("Insert One Page After"), [this] {
-            core::insertPagesFlow(*ctx_.editor, ctx_.commandHost, 1);
-        });
+        menu->addAction(QStringLiteral("Insert One Page After"),
+                        [this] { core::insertPagesFlow(*ctx_.editor, ctx_.commandHost, 1); });
     menu->addAction(QStringLiteral("Duplicate Page"), [this] { run("page.duplicate"); });
     const std::vector<int> spread =
         model::isFacing(doc) ? model::spreadOf(doc, pageIndex) : std::vector<int>{pageIndex};
-    QAction* remove =
-        menu->addAction(spread.size() == 2 ? QStringLiteral("Delete Spread")
-                                           : QStringLiteral("Delete Page"),
-                        [this, spread] { core::deletePagesFlow(*ctx_.editor, ctx_.commandHost, spread); });
+    QAction* remove = menu->addAction(
+        spread.size() == 2 ? QStringLiteral("Delete Spread") : QStringLiteral("Delete Page"),
+        [this, spread] { core::deletePagesFlow(*ctx_.editor, ctx_.commandHost, spread); });
     remove->setEnabled(doc.pages.size() > spread.size());
     if (spread.size() == 2)
         menu->addAction(QStringLiteral("Delete This Page Only"), [this, pageIndex] {
@@ -568,9 +562,8 @@ QMenu* PagesPanel::pageMenu(int pageIndex) {
     suppress->setChecked(doc.pages[pageIndex]->suppressFolio);
     menu->addSeparator();
     const auto applyMaster = [this, pageIndex](std::optional<std::string> id) {
-        ctx_.editor->apply("Apply master", [&](model::Publication& p) {
-            model::applyMaster(p, {pageIndex}, id);
-        });
+        ctx_.editor->apply("Apply master",
+                           [&](model::Publication& p) { model::applyMaster(p, {pageIndex}, id); });
     };
     for (const model::MasterPagePtr& master : doc.masters) {
         QAction* action = menu->addAction(q("Master: " + master->name),

@@ -17,7 +17,7 @@ const std::array<const char*, 50> kPaletteColors = {
     "#85200c", "#990000", "#b45f06", "#bf9000", "#38761d", "#134f5c", "#1155cc", "#0b5394",
     "#351c75", "#741b47"};
 
-const std::array<double, 23> kFontSizes = {6,  7,  8,  9,  10, 10.5, 11, 12,  14,  16,  18, 20,
+const std::array<double, 23> kFontSizes = {6,  7,  8,  9,  10, 10.5, 11, 12, 14, 16,  18, 20,
                                            24, 28, 32, 36, 40, 48,   60, 72, 96, 120, 144};
 
 namespace {
@@ -74,8 +74,8 @@ std::string swatchValueText(const model::Swatch& swatch, const std::vector<model
     const model::Color resolved = model::resolveColor(swatch.color, all);
     if (resolved.space == model::ColorSpace::Cmyk)
         return "C " + std::to_string(round100(resolved.c)) + " M " +
-               std::to_string(round100(resolved.m)) + " Y " +
-               std::to_string(round100(resolved.y)) + " K " + std::to_string(round100(resolved.k));
+               std::to_string(round100(resolved.m)) + " Y " + std::to_string(round100(resolved.y)) +
+               " K " + std::to_string(round100(resolved.k));
     return model::hexColorString(resolved, all);
 }
 

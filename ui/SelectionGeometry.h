@@ -13,7 +13,8 @@ namespace pagora::ui {
 enum class Axis { X, Y };
 
 // The reference point of the selection's joint bounds on the axis; nothing without a selection.
-std::optional<double> selectionPosition(const core::Editor& editor, model::Anchor anchor, Axis axis);
+std::optional<double> selectionPosition(const core::Editor& editor, model::Anchor anchor,
+                                        Axis axis);
 // Moves the selected items together so that the reference point lands on the value.
 void moveSelectionTo(core::Editor& editor, model::Anchor anchor, Axis axis, double value);
 

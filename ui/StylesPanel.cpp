@@ -122,10 +122,9 @@ void StylesPanel::rebuild() {
         face.setItalic(chars.fontStyle == model::FontStyle::Italic);
         name->setFont(face);
         const model::Rgba colour = model::toRgba(chars.color, doc.swatches);
-        name->setStyleSheet(QStringLiteral("text-align: left; color: %1;")
-                                .arg(QColor::fromRgbF(float(colour.r), float(colour.g),
-                                                      float(colour.b))
-                                         .name()));
+        name->setStyleSheet(
+            QStringLiteral("text-align: left; color: %1;")
+                .arg(QColor::fromRgbF(float(colour.r), float(colour.g), float(colour.b)).name()));
         const model::ParagraphStylePtr* parent =
             style->basedOn ? doc.paragraphStyles.find(*style->basedOn) : nullptr;
         name->setToolTip(q(ctx_.messages.message("prop.basedOn")) + QStringLiteral(": ") +
@@ -133,8 +132,8 @@ void StylesPanel::rebuild() {
         connect(name, &QPushButton::clicked, this,
                 [this, id = id] { ctx_.editor->applyParagraphStyle(id); });
         layout->addWidget(name, 1);
-        layout->addWidget(
-            new QLabel(q(model::formatDecimal(std::floor(chars.fontSize * 10 + 0.5) / 10, 1)), row));
+        layout->addWidget(new QLabel(
+            q(model::formatDecimal(std::floor(chars.fontSize * 10 + 0.5) / 10, 1)), row));
         auto* edit = smallButton(QStringLiteral("✎"), q(ctx_.messages.message("ui.edit")), row);
         connect(edit, &QToolButton::clicked, this, [this, id = id] {
             ctx_.ui.showDialog("styleEdit", Json{{"kind", "paragraph"}, {"id", id}}, {});
@@ -225,8 +224,8 @@ void StylesPanel::newCharacterStyle() {
     model::CharacterStyle style;
     style.id = model::makeId("cs");
     style.name = "Character " + std::to_string(doc.characterStyles.size() + 1);
-    style.chars = pick(format.chars,
-                       {"fontFamily", "fontWeight", "fontStyle", "color", "underline"});
+    style.chars =
+        pick(format.chars, {"fontFamily", "fontWeight", "fontStyle", "color", "underline"});
     editor.apply("New character style",
                  [&](model::Publication& p) { model::putCharacterStyle(p, style); });
     ctx_.ui.showDialog("styleEdit", Json{{"kind", "character"}, {"id", style.id}}, {});
@@ -320,8 +319,8 @@ void SwatchesPanel::rebuild() {
                 core::ApplyOptions{"swatch:" + id, {}});
         };
         layout->addWidget(chip);
-        auto* name = new QPushButton(
-            q(swatch.name + "  " + swatchValueText(swatch, doc.swatches)), row);
+        auto* name =
+            new QPushButton(q(swatch.name + "  " + swatchValueText(swatch, doc.swatches)), row);
         name->setFlat(true);
         name->setStyleSheet(QStringLiteral("text-align: left;"));
         name->setToolTip(QStringLiteral("Apply to selection"));

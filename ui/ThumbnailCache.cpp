@@ -31,18 +31,19 @@ void collectStories(const model::Publication& publication, const model::ItemList
 void collectPage(const model::Publication& publication, int pageIndex,
                  std::vector<model::StoryPtr>& stories) {
     collectStories(publication, publication.pages[pageIndex]->items, stories);
-    if (const auto master = model::masterContentFor(publication, pageIndex); master && master->items)
+    if (const auto master = model::masterContentFor(publication, pageIndex);
+        master && master->items)
         collectStories(publication, *master->items, stories);
 }
 
 } // namespace
 
 bool ThumbnailDeps::operator==(const ThumbnailDeps& other) const {
-    return page == other.page && setup == other.setup &&
-           paragraphStyles == other.paragraphStyles && characterStyles == other.characterStyles &&
-           swatches == other.swatches && stories == other.stories && master == other.master &&
-           index == other.index && pageCount == other.pageCount && sections == other.sections &&
-           partner == other.partner && partnerMaster == other.partnerMaster;
+    return page == other.page && setup == other.setup && paragraphStyles == other.paragraphStyles &&
+           characterStyles == other.characterStyles && swatches == other.swatches &&
+           stories == other.stories && master == other.master && index == other.index &&
+           pageCount == other.pageCount && sections == other.sections && partner == other.partner &&
+           partnerMaster == other.partnerMaster;
 }
 
 ThumbnailDeps thumbnailDeps(const model::Publication& publication, int pageIndex) {

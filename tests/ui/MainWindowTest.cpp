@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "../core/TestPlatform.h"
-#include "../text/SyntheticFont.h"
+#include "WindowTestSupport.h"
 #include "core/Bootstrap.h"
 #include "core/EngineServices.h"
 
@@ -32,6 +32,7 @@
 
 using namespace pagora;
 using namespace pagora::core;
+using namespace pagora::uitest;
 
 // Fontconfig keeps its configuration for the life of the process on purpose; the leak checker of
 // sanitizer builds is told not to count it.
@@ -40,55 +41,6 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 namespace {
-
-class MainWindowTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "pagora_ui_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance()) application_ = new QApplication(argc, argv);
-    }
-
-    explicit MainWindowTest(std::string kind = "desktop", bool canvas = false) {
-        platform->platformKind = kind;
-        BootOptions options;
-        if (canvas) {
-            options.subsystems["canvas"] = [] { return std::make_shared<Subsystem>(); };
-            options.engine = [](text::HbFontRegistry& registry) {
-                return std::make_shared<EngineServices>(registry);
-            };
-        }
-        options.desktopPlatform = [this] { return platform; };
-        options.systemPrefersDark = [this] { return systemDark; };
-        options.fontFiles = {"Noto Sans.ttf"};
-        options.fetchFont = [](const std::string& file) {
-            return text::fonttest::buildFace(
-                text::fonttest::faceSpec(file.substr(0, file.size() - 4)));
-        };
-        options.prepareLanguages = [](const model::Publication&, const std::vector<std::string>&,
-                                      std::function<void(std::optional<std::string>)> done) {
-            done(std::nullopt);
-        };
-        boot = std::make_unique<Bootstrapper>(
-            clock, store, Messages::fromFolder(defaultMessagesFolder()), std::move(options));
-        window = std::make_unique<ui::MainWindow>(boot->context());
-    }
-
-    void finishBoot() {
-        boot->start([this](AppContext&) { window->bootFinished(); });
-        clock.runAll();
-    }
-
-    static inline QApplication* application_ = nullptr;
-    bool systemDark = false;
-    ManualScheduler clock;
-    MemoryKeyValueStore store;
-    std::shared_ptr<test::TestPlatform> platform = std::make_shared<test::TestPlatform>();
-    std::unique_ptr<Bootstrapper> boot;
-    std::unique_ptr<ui::MainWindow> window;
-};
 
 TEST_F(MainWindowTest, OpensAt1440By920AndShrinksNoFurtherThan960By600) {
     EXPECT_EQ(window->size(), QSize(1440, 920));
@@ -147,11 +99,6 @@ TEST_F(MainWindowTest, SystemThemeFollowsTheDesktopWhileTheWindowIsOpen) {
 class FallbackWindowTest : public MainWindowTest {
 protected:
     FallbackWindowTest() : MainWindowTest("web") {}
-};
-
-class CanvasWindowTest : public MainWindowTest {
-protected:
-    CanvasWindowTest() : MainWindowTest("desktop", true) {}
 };
 
 TEST_F(CanvasWindowTest, ShowsTheNewPublicationFittedInTheCanvas) {

@@ -1,0 +1,411 @@
+// The panels' field rules, pickers and thumbnail cache as plain classes, and the real pages panel,
+// format panel and pickers in the window offscreen under key and mouse events.
+
+#include <cmath>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTest>
+
+#include "WindowTestSupport.h"
+#include "model/ItemOperations.h"
+#include "model/NewPublication.h"
+#include "model/NewRecords.h"
+#include "model/TextOperations.h"
+#include "ui/ColorPicker.h"
+#include "ui/FieldInput.h"
+#include "ui/FontPicker.h"
+#include "ui/FormatPanel.h"
+#include "ui/MeasurementBar.h"
+#include "ui/NumberField.h"
+#include "ui/PagesPanel.h"
+#include "ui/Pickers.h"
+#include "ui/ThumbnailCache.h"
+
+using namespace pagora;
+using namespace pagora::uitest;
+
+namespace {
+
+constexpr double kMm = 72 / 25.4;
+
+// ---- Field rules
+
+struct NumberCase {
+    const char* text;
+    std::optional<double> expected;
+};
+
+class FieldNumbers : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(FieldNumbers, ReadAsTheFieldsRead) {
+    EXPECT_EQ(ui::parseFieldNumber(GetParam().text), GetParam().expected) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FieldNumbers,
+    ::testing::Values(NumberCase{"10,5", 10.5}, NumberCase{" 7 ", 7.0}, NumberCase{"-3", -3.0},
+                      NumberCase{"+2.5", 2.5}, NumberCase{"inf", std::nullopt},
+                      NumberCase{"nan", std::nullopt}, NumberCase{"1e400", std::nullopt},
+                      NumberCase{"12pt", std::nullopt}, NumberCase{"", std::nullopt}));
+
+TEST(FieldInput, MeasurementsAreRelativeToTheCurrentValueAndClamped) {
+    const ui::NumberRange any{-1e6, 1e6};
+    const auto moved = ui::commitMeasurement("+=1in", 10 * kMm, model::Unit::Mm, any);
+    ASSERT_TRUE(moved);
+    EXPECT_NEAR(*moved / kMm, 35.4, 1e-9);
+    EXPECT_NEAR(*ui::commitMeasurement("*2", 10, model::Unit::Pt, any), 20, 1e-9);
+    EXPECT_NEAR(*ui::commitMeasurement("5", std::nullopt, model::Unit::Mm, any), 5 * kMm, 1e-9);
+    // A relative entry has nothing to be relative to while the value is mixed.
+    EXPECT_FALSE(ui::commitMeasurement("+=2mm", std::nullopt, model::Unit::Mm, any));
+    EXPECT_FALSE(ui::commitMeasurement("*2", std::nullopt, model::Unit::Mm, any));
+    EXPECT_EQ(ui::commitMeasurement("-5", 10, model::Unit::Pt, {0, 100}), 0);
+    EXPECT_FALSE(ui::commitMeasurement("nan", 10, model::Unit::Pt, any));
+    EXPECT_NEAR(ui::measurementStep(model::Unit::Mm, ui::Coarse::No), kMm, 1e-12);
+    EXPECT_EQ(ui::measurementStep(model::Unit::In, ui::Coarse::No), 9);
+    EXPECT_EQ(ui::measurementStep(model::Unit::Pt, ui::Coarse::Yes), 10);
+}
+
+TEST(FieldInput, SharedValuesAndPageInsertion) {
+    using model::Json;
+    const std::vector<Json> items{{{"stroke", {{"width", 1}}}}, {{"stroke", {{"width", 3}}}}};
+    EXPECT_FALSE(ui::sharedValue(items, Json::json_pointer("/stroke/width")));
+    EXPECT_EQ(ui::sharedValue({items[0], items[0]}, Json::json_pointer("/stroke/width")), Json(1));
+    EXPECT_FALSE(ui::sharedValue({items[0], Json::object()}, Json::json_pointer("/stroke")));
+
+    EXPECT_EQ(ui::pagesPerInsertion({true, true}, true), 4);
+    EXPECT_EQ(ui::pagesPerInsertion({true, true}, false), 2);
+    EXPECT_EQ(ui::pagesPerInsertion({false, false}, true), 1);
+    EXPECT_EQ(ui::insertPagesLabel(1), "Add page");
+    EXPECT_EQ(ui::insertPagesLabel(2), "Insert Two Pages");
+    EXPECT_EQ(ui::insertPagesLabel(4), "Insert 4 Pages");
+}
+
+// ---- Pickers
+
+TEST(Pickers, FontSizesAndFamilies) {
+    EXPECT_EQ(ui::parseFontSize("10,5"), 10.5);
+    EXPECT_EQ(ui::parseFontSize("1296"), 1296);
+    EXPECT_FALSE(ui::parseFontSize("1297"));
+    EXPECT_FALSE(ui::parseFontSize("0"));
+    EXPECT_FALSE(ui::parseFontSize("inf"));
+
+    const auto groups = ui::filterFamilies({"Gelasio", "Noto Sans", "Noto Sans JP"},
+                                           {"Arial", "Noto Sans Mono Local"}, "noto s");
+    EXPECT_EQ(groups.shipped, (std::vector<std::string>{"Noto Sans", "Noto Sans JP"}));
+    EXPECT_EQ(groups.installed, (std::vector<std::string>{"Noto Sans Mono Local"}));
+    EXPECT_EQ(groups.first(), "Noto Sans");
+    std::vector<std::string> many(500, "System Family");
+    EXPECT_EQ(ui::filterFamilies({}, many, "").installed.size(), ui::kMaxInstalledFamilies);
+    EXPECT_EQ(ui::scriptSample("Noto Sans JP"), "日本語");
+}
+
+TEST(Pickers, ChannelsStartFromTheCurrentColour) {
+    const std::vector<model::Swatch> swatches{
+        {"sw_a", "A", model::cmyk(0, 0.5, 1, 0), model::Json::object()}};
+    const ui::ColorChannels fromSwatch = ui::channelsFor(model::swatchRef("sw_a"), swatches);
+    EXPECT_EQ(fromSwatch.model, ui::ColorModel::Cmyk);
+    EXPECT_EQ(fromSwatch.values, (std::array<int, 4>{0, 50, 100, 0}));
+    // With no colour RGB starts at black, and CMYK at K 100.
+    const ui::ColorChannels none = ui::channelsFor(std::nullopt, {});
+    EXPECT_EQ(none.values, (std::array<int, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(ui::convertChannels(none, ui::ColorModel::Cmyk).values,
+              (std::array<int, 4>{0, 0, 0, 100}));
+    EXPECT_EQ(ui::swatchValueText(swatches[0], swatches), "C 0 M 50 Y 100 K 0");
+}
+
+// ---- Thumbnail cache
+
+// Pages each holding a text frame with its own story.
+model::PublicationPtr pagesWithText(int count, bool facing) {
+    model::NewPublicationOptions options;
+    options.pageCount = count;
+    options.facingPages = facing;
+    model::Publication p = model::newPublication(options);
+    for (int i = 0; i < count; ++i) {
+        const std::string storyId = "story_" + std::to_string(i);
+        model::Story story = model::newStory(u"Page text", std::nullopt, storyId);
+        const std::string frameId = "frame_" + std::to_string(i);
+        story.frameIds = {frameId};
+        p.stories.put(storyId, std::make_shared<const model::Story>(story));
+        model::Item frame = model::newTextFrame({36, 36, 200, 100}, storyId);
+        frame.id = frameId;
+        model::Page page = *p.pages[i];
+        page.items = {std::make_shared<const model::Item>(frame)};
+        p.pages[i] = std::make_shared<const model::Page>(page);
+    }
+    return std::make_shared<const model::Publication>(p);
+}
+
+model::PublicationPtr withStoryText(const model::PublicationPtr& doc, const std::string& storyId) {
+    model::Publication p = *doc;
+    model::Story story = **p.stories.find(storyId);
+    model::insertText(story, {0, 0}, u"Edited ");
+    p.stories.put(storyId, std::make_shared<const model::Story>(story));
+    return std::make_shared<const model::Publication>(p);
+}
+
+TEST(ThumbnailCache, EditingOnePageRedrawsThatPageAndItsSpreadPartnerOnly) {
+    for (const bool facing : {false, true}) {
+        std::vector<int> drawn;
+        ui::ThumbnailCache cache([&](const model::Publication&, int index) {
+            drawn.push_back(index);
+            return QImage(4, 6, QImage::Format_ARGB32);
+        });
+        model::PublicationPtr doc = pagesWithText(4, facing);
+        cache.refresh(doc, 1);
+        while (cache.renderNext()) {
+        }
+        // The active page comes first, then the others in order.
+        EXPECT_EQ(drawn, (std::vector<int>{1, 0, 2, 3}));
+        drawn.clear();
+        cache.refresh(doc, 1);
+        EXPECT_FALSE(cache.busy()) << "nothing changed";
+
+        doc = withStoryText(doc, "story_2");
+        cache.refresh(doc, 0);
+        while (cache.renderNext()) {
+        }
+        // Facing: page 1 stands alone, pages 2 and 3 share a spread.
+        const std::vector<int> expected = facing ? std::vector<int>{1, 2} : std::vector<int>{2};
+        EXPECT_EQ(drawn, expected) << facing;
+        ASSERT_TRUE(cache.image(doc->pages[2]->id));
+    }
+}
+
+TEST(ThumbnailCache, DropsVanishedPagesAndKeepsALabelWhenDrawingFails) {
+    ui::ThumbnailCache cache([](const model::Publication&, int index) -> QImage {
+        if (index == 1) throw std::runtime_error("too large");
+        return QImage(4, 6, QImage::Format_ARGB32);
+    });
+    model::PublicationPtr doc = pagesWithText(3, false);
+    cache.refresh(doc, 0);
+    while (cache.renderNext()) {
+    }
+    EXPECT_TRUE(cache.image(doc->pages[0]->id));
+    EXPECT_FALSE(cache.image(doc->pages[1]->id));
+    const std::string gone = doc->pages[2]->id;
+    model::Publication fewer = *doc;
+    fewer.pages.pop_back();
+    cache.refresh(std::make_shared<const model::Publication>(fewer), 0);
+    EXPECT_FALSE(cache.image(gone));
+    // The page count is drawn on every page (fields), so both remaining pages are queued again.
+    EXPECT_EQ(cache.queue(), (std::deque<std::string>{doc->pages[0]->id, doc->pages[1]->id}));
+}
+
+// ---- The real panels
+
+class PanelsTest : public CanvasWindowTest {
+protected:
+    void SetUp() override {
+        window->show();
+        finishBoot();
+        editor = ctx().editor.get();
+        ASSERT_TRUE(editor);
+    }
+    AppContext& ctx() { return boot->context(); }
+    // Shows the publication, fitted, with panels refreshed.
+    void show(model::PublicationPtr doc) {
+        editor->replaceDocument(std::move(doc), {}, std::nullopt);
+        settle();
+    }
+    void settle() {
+        clock.runAll();
+        QTest::qWait(60);
+    }
+    ui::FormatPanel* format() { return window->formatPanel(); }
+    template <class T> T* control(const QString& name) {
+        T* widget = format()->control<T>(name);
+        EXPECT_TRUE(widget) << name.toStdString();
+        return widget;
+    }
+    void typeInto(QWidget* field, const QString& text) {
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+        settle();
+    }
+    core::Editor* editor = nullptr;
+};
+
+model::PublicationPtr twoShapes() {
+    model::Publication p = model::newPublication();
+    p.units = "mm";
+    model::Page page = *p.pages[0];
+    for (int i = 0; i < 2; ++i) {
+        model::Item shape = model::newShape({10 * kMm, 20.0 + 100 * i, 80, 40});
+        shape.id = "shape_" + std::to_string(i);
+        shape.as<model::ShapeData>()->stroke = model::solidStroke(model::black(), 1 + 2 * i);
+        page.items.push_back(std::make_shared<const model::Item>(shape));
+    }
+    p.pages[0] = std::make_shared<const model::Page>(page);
+    return std::make_shared<const model::Publication>(p);
+}
+
+TEST_F(PanelsTest, MixedWeightsShowADashAndTypingSetsBoth) {
+    show(twoShapes());
+    editor->select({"shape_0", "shape_1"});
+    settle();
+    EXPECT_EQ(format()->headerText(), "2 selected");
+    auto* weight = control<ui::NumberField>("Line weight");
+    ASSERT_TRUE(weight);
+    EXPECT_TRUE(weight->text().isEmpty());
+    EXPECT_EQ(weight->placeholderText(), "—");
+    typeInto(weight, "2");
+    for (const model::ItemPtr& item : editor->selectedItems())
+        EXPECT_EQ(item->as<model::ShapeData>()->stroke.width, 2);
+    EXPECT_EQ(weight->text(), "2 pt");
+}
+
+TEST_F(PanelsTest, RelativeEntryMovesTheItemAndSectionsComeInOrder) {
+    show(twoShapes());
+    editor->select({"shape_0"});
+    settle();
+    EXPECT_EQ(format()->sectionTitles(),
+              (QStringList{"Position & Size", "Fill", "Line", "Text Wrap"}));
+    auto* x = control<ui::NumberField>("X");
+    ASSERT_TRUE(x);
+    EXPECT_EQ(x->text(), "10 mm");
+    typeInto(x, "+=1in");
+    EXPECT_NEAR(editor->selectedItems()[0]->x / kMm, 35.4, 1e-6);
+    EXPECT_EQ(editor->history().undoLabel(), "Move");
+}
+
+TEST_F(PanelsTest, OneOpacityDragIsOneUndoStep) {
+    show(twoShapes());
+    editor->select({"shape_0"});
+    settle();
+    auto* slider = control<QSlider>("Opacity");
+    ASSERT_TRUE(slider);
+    const std::size_t steps = editor->history().undoCount();
+    const QPoint handle(slider->width() - 4, slider->height() / 2);
+    QTest::mousePress(slider, Qt::LeftButton, {}, handle);
+    for (int x = slider->width() - 10; x > slider->width() / 3; x -= 12)
+        QTest::mouseMove(slider, QPoint(x, slider->height() / 2));
+    QTest::mouseRelease(slider, Qt::LeftButton, {},
+                        QPoint(slider->width() / 3, slider->height() / 2));
+    settle();
+    EXPECT_LT(editor->selectedItems()[0]->opacity, 0.6);
+    EXPECT_EQ(editor->history().undoCount(), steps + 1);
+    editor->undo();
+    EXPECT_EQ(editor->selectedItems()[0]->opacity, 1);
+}
+
+TEST_F(PanelsTest, MovingAPageIsOneStepAndForeignDropsAreRefused) {
+    show(pagesWithText(3, false));
+    ui::PagesPanel* pages = window->pagesPanel();
+    const std::string third = editor->publication()->pages[2]->id;
+    ui::PageTile* first = pages->tile(0);
+    ASSERT_TRUE(first);
+    // A drop that did not start in this panel carries the type but no source tile.
+    QMimeData foreign;
+    foreign.setData(ui::kPageDragType, "2");
+    QDropEvent drop(QPointF(5, 5), Qt::MoveAction, &foreign, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(first, &drop);
+    EXPECT_EQ(editor->publication()->pages[2]->id, third);
+    EXPECT_FALSE(pages->dropPage(2, 7));
+    EXPECT_FALSE(pages->dropPage(-1, 0));
+
+    const std::size_t steps = editor->history().undoCount();
+    ASSERT_TRUE(pages->dropPage(2, 0));
+    EXPECT_EQ(editor->publication()->pages[0]->id, third);
+    EXPECT_EQ(editor->view().activePage, 0);
+    EXPECT_EQ(editor->history().undoCount(), steps + 1);
+    EXPECT_EQ(editor->history().undoLabel(), "Move page");
+}
+
+TEST_F(PanelsTest, EditingPageThreeRedrawsOnlyItsThumbnail) {
+    show(pagesWithText(4, false));
+    ui::PagesPanel* pages = window->pagesPanel();
+    pages->renderQueuedThumbnails();
+    const int before = pages->thumbnails().renderCount();
+    EXPECT_GE(before, 4);
+    editor->beginTextEdit("frame_2");
+    editor->typeText(u"x");
+    settle();
+    pages->renderQueuedThumbnails();
+    EXPECT_EQ(pages->thumbnails().renderCount(), before + 1);
+    EXPECT_TRUE(pages->thumbnails().image(editor->publication()->pages[2]->id));
+}
+
+TEST_F(PanelsTest, PageListKeysMoveThroughThePages) {
+    show(pagesWithText(3, false));
+    ui::PagesPanel* pages = window->pagesPanel();
+    pages->setFocus();
+    QTest::keyClick(pages, Qt::Key_End);
+    EXPECT_EQ(editor->view().activePage, 2);
+    QTest::keyClick(pages, Qt::Key_Up);
+    EXPECT_EQ(editor->view().activePage, 1);
+    QTest::keyClick(pages, Qt::Key_Home);
+    EXPECT_EQ(editor->view().activePage, 0);
+    QTest::mouseClick(pages->tile(2), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(editor->view().activePage, 2);
+}
+
+TEST_F(PanelsTest, HexFieldTakesColoursWithOrWithoutTheHash) {
+    ui::ColorButton button;
+    std::vector<model::Color> chosen;
+    button.onChange = [&](std::optional<model::Color> color, bool) {
+        if (color) chosen.push_back(*color);
+    };
+    button.setColor(std::optional<model::Color>(), {});
+    button.openPicker();
+    ASSERT_TRUE(button.picker());
+    QLineEdit* hex = button.picker()->hexField();
+    for (const QString& text :
+         {QStringLiteral("ff0000"), QStringLiteral("#00ff00"), QStringLiteral("nonsense")}) {
+        hex->setFocus();
+        hex->selectAll();
+        QTest::keyClicks(hex, text);
+        QTest::keyClick(hex, Qt::Key_Return);
+    }
+    ASSERT_EQ(chosen.size(), 2u);
+    EXPECT_EQ(chosen[0], model::rgb(1, 0, 0));
+    EXPECT_EQ(chosen[1], model::rgb(0, 1, 0));
+}
+
+model::PublicationPtr oneTextFrame() {
+    model::Publication p = *pagesWithText(1, false);
+    return std::make_shared<const model::Publication>(p);
+}
+
+TEST_F(PanelsTest, FontPickerEnterAppliesTheFirstMatchAndTheSizeBoxChecksSizes) {
+    show(oneTextFrame());
+    editor->select({"frame_0"});
+    settle();
+    auto* picker = format()->findChild<ui::FontPicker*>();
+    ASSERT_TRUE(picker);
+    QTest::mouseClick(picker, Qt::LeftButton);
+    ASSERT_TRUE(picker->popup());
+    QTest::keyClicks(picker->popup()->search(), "noto s");
+    QTest::keyClick(picker->popup()->search(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(editor->getSelectionFormat().chars.value("fontFamily", ""), "Noto Sans");
+
+    auto* size = format()->findChild<ui::FontSizeBox*>();
+    ASSERT_TRUE(size);
+    typeInto(size->lineEdit(), "10,5");
+    EXPECT_EQ(editor->getSelectionFormat().chars.value("fontSize", 0.0), 10.5);
+    typeInto(size->lineEdit(), "1297");
+    EXPECT_EQ(editor->getSelectionFormat().chars.value("fontSize", 0.0), 10.5);
+    EXPECT_EQ(size->lineEdit()->text(), "10.5");
+}
+
+TEST(MeasurementBarPlace, StoredPositionIsClampedIntoTheCanvasArea) {
+    const QSize bar(400, 32), area(1000, 600);
+    EXPECT_EQ(ui::measurementBarPosition(nullptr, bar, area), QPoint(16, 552));
+    EXPECT_EQ(ui::measurementBarPosition({{"x", 900}, {"y", -50}}, bar, area), QPoint(600, 0));
+    EXPECT_EQ(ui::measurementBarPosition({{"x", 100}, {"y", 200}}, bar, area), QPoint(100, 200));
+    EXPECT_EQ(ui::measurementBarPosition({{"x", "a"}, {"y", 1}}, bar, area), QPoint(16, 552));
+}
+
+} // namespace
