@@ -230,4 +230,31 @@ void deleteCharacterStyle(Publication& publication, std::string_view id) {
     publication.characterStyles.erase(deletedId);
 }
 
+namespace {
+
+// Walks up from the parent through `basedOn`; meeting the style means the parent descends from it.
+template <class Map>
+bool canBeBasedOn(const Map& styles, std::string_view styleId, std::string_view parentId) {
+    std::string_view current = parentId;
+    for (std::size_t steps = 0; steps <= styles.size(); ++steps) {
+        if (current == styleId) return false;
+        const auto* style = styles.find(current);
+        if (!style || !(*style)->basedOn) return true;
+        current = *(*style)->basedOn;
+    }
+    return true; // a cycle above the parent that does not pass through the style
+}
+
+} // namespace
+
+bool paragraphStyleCanBeBasedOn(const Publication& publication, std::string_view styleId,
+                                std::string_view parentId) {
+    return canBeBasedOn(publication.paragraphStyles, styleId, parentId);
+}
+
+bool characterStyleCanBeBasedOn(const Publication& publication, std::string_view styleId,
+                                std::string_view parentId) {
+    return canBeBasedOn(publication.characterStyles, styleId, parentId);
+}
+
 } // namespace pagora::model

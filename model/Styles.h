@@ -52,6 +52,12 @@ Json commonAttributes(const std::vector<Json>& records);
 // was merged.
 bool mergeEqualRuns(std::vector<Run>& runs);
 
+// Whether a style may be based on `parentId`: never on itself, nor on a style that descends from
+// it, since that would make its chain a cycle. Unknown parents are allowed (they end the chain).
+bool paragraphStyleCanBeBasedOn(const Publication& publication, std::string_view styleId,
+                                std::string_view parentId);
+bool characterStyleCanBeBasedOn(const Publication& publication, std::string_view styleId,
+                                std::string_view parentId);
 // Adds the style, or replaces the style with the same id in its place. A style equal to the
 // stored one leaves the stored node untouched.
 void putParagraphStyle(Publication& publication, const ParagraphStyle& style);

@@ -369,3 +369,33 @@ TEST(RunMerging, MergesOnlyEqualNonFieldNeighbours) {
     EXPECT_EQ(texts, (std::vector<std::u16string>{u"ab", u"\uFFFC", u"c", u"L", u"de"}));
     EXPECT_FALSE(mergeEqualRuns(runs));
 }
+
+namespace {
+
+TEST(StyleOperations, AStyleCanBeBasedOnlyOnStylesThatDoNotDescendFromIt) {
+    Publication p = stylesFixture();
+    // base <- child <- grandchild; other stands alone; loop_a and loop_b form a cycle.
+    putParagraphStyle(p, paragraphStyle("base", std::nullopt, {}, Json::object(), Json::object()));
+    putParagraphStyle(p, paragraphStyle("child", "base", {}, Json::object(), Json::object()));
+    putParagraphStyle(p, paragraphStyle("grandchild", "child", {}, Json::object(), Json::object()));
+    putParagraphStyle(p, paragraphStyle("other", std::nullopt, {}, Json::object(), Json::object()));
+    putParagraphStyle(p, paragraphStyle("loop_a", "loop_b", {}, Json::object(), Json::object()));
+    putParagraphStyle(p, paragraphStyle("loop_b", "loop_a", {}, Json::object(), Json::object()));
+    struct Case {
+        const char* style;
+        const char* parent;
+        bool allowed;
+    };
+    for (const Case& c : {Case{"base", "base", false}, Case{"base", "child", false},
+                          Case{"base", "grandchild", false}, Case{"base", "other", true},
+                          Case{"grandchild", "base", true}, Case{"child", "missing", true},
+                          Case{"base", "loop_a", true}, Case{"loop_a", "loop_b", false}})
+        EXPECT_EQ(paragraphStyleCanBeBasedOn(p, c.style, c.parent), c.allowed)
+            << c.style << " on " << c.parent;
+    putCharacterStyle(p, characterStyle("strong", std::nullopt, Json::object()));
+    putCharacterStyle(p, characterStyle("stronger", "strong", Json::object()));
+    EXPECT_FALSE(characterStyleCanBeBasedOn(p, "strong", "stronger"));
+    EXPECT_TRUE(characterStyleCanBeBasedOn(p, "stronger", "strong"));
+}
+
+} // namespace
