@@ -6,7 +6,10 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "core/InstalledFonts.h"
 #include "model/Units.h"
+
+#include <algorithm>
 
 namespace pagora::ui {
 
@@ -101,6 +104,25 @@ void FontPicker::openPopup() {
     popup_->move(mapToGlobal(QPoint(0, height())));
     popup_->show();
     popup_->search()->setFocus();
+}
+
+std::pair<std::vector<std::string>, std::vector<std::string>>
+pickerFamilies(core::AppContext& context) {
+    std::vector<std::string> shipped, installed;
+    if (context.fonts)
+        for (const text::FaceInfo& face : context.fonts->faces())
+            if (face.source == text::FaceSource::Bundled &&
+                std::find(shipped.begin(), shipped.end(), face.family) == shipped.end())
+                shipped.push_back(face.family);
+    if (context.installedFonts) installed = context.installedFonts->families().get().system;
+    return {std::move(shipped), std::move(installed)};
+}
+
+void applyFontFamily(core::AppContext& context, const std::string& family) {
+    if (!context.editor) return;
+    if (context.installedFonts && context.installedFonts->ensureInstalledFamily(family))
+        context.fontsChanged();
+    context.editor->setCharProps(model::Json{{"fontFamily", family}});
 }
 
 FontSizeBox::FontSizeBox(QWidget* parent) : QComboBox(parent) {

@@ -14,6 +14,7 @@
 #include <QFrame>
 #include <QToolButton>
 
+#include "core/AppContext.h"
 #include "ui/Pickers.h"
 
 class QLineEdit;
@@ -55,6 +56,13 @@ private:
     FamilySource families_;
     FontPickerPopup* popup_ = nullptr;
 };
+
+// The shipped families (in registry order) and the installed ones the registry lacks.
+std::pair<std::vector<std::string>, std::vector<std::string>>
+pickerFamilies(core::AppContext& context);
+// Applies a family to the selected text, first loading an installed family into the registry
+// (which lays the publication out again when anything loaded).
+void applyFontFamily(core::AppContext& context, const std::string& family);
 
 class FontSizeBox : public QComboBox {
     Q_OBJECT

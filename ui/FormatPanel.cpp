@@ -196,8 +196,9 @@ void FormatPanel::choiceRow(QFormLayout* form, const QString& label,
         });
         return;
     }
+    // Segmented buttons, three to a row so that long choices fit the panel's width.
     auto* row = new QWidget(body_);
-    auto* layout = new QHBoxLayout(row);
+    auto* layout = new QGridLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     std::vector<QToolButton*> group;
@@ -207,11 +208,12 @@ void FormatPanel::choiceRow(QFormLayout* form, const QString& label,
         button->setAccessibleName(label + QStringLiteral(": ") + text);
         button->setCheckable(true);
         button->setFocusPolicy(Qt::NoFocus);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         connect(button, &QToolButton::clicked, this, [set, value] { set(value); });
-        layout->addWidget(button);
+        const int index = int(group.size());
+        layout->addWidget(button, index / 3, index % 3);
         group.push_back(button);
     }
-    layout->addStretch(1);
     form->addRow(label, row);
     refreshers_.push_back([group, options, get = std::move(get)] {
         const std::optional<model::Json> value = get();
@@ -262,26 +264,24 @@ void FormatPanel::colorRow(QFormLayout* form, const QString& label, bool allowNo
 
 QFormLayout* FormatPanel::addSection(const QString& title, bool open) {
     titles_.push_back(title);
-    auto* toggle = new QToolButton(body_);
+    auto* toggle = new QPushButton(body_);
     toggle->setText((open ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) + title);
     toggle->setAccessibleName(title);
     toggle->setCheckable(true);
     toggle->setChecked(open);
-    toggle->setAutoRaise(true);
+    toggle->setFlat(true);
     toggle->setFocusPolicy(Qt::NoFocus);
-    toggle->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    toggle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    QFont bold = toggle->font();
-    bold.setBold(true);
-    toggle->setFont(bold);
+    toggle->setStyleSheet(QStringLiteral("text-align: left; font-weight: bold; padding: 4px 2px;"));
     column_->addWidget(toggle);
     auto* content = new QWidget(body_);
     auto* form = new QFormLayout(content);
     form->setContentsMargins(8, 0, 4, 8);
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     form->setLabelAlignment(Qt::AlignLeft);
     content->setVisible(open);
     column_->addWidget(content);
-    connect(toggle, &QToolButton::toggled, this, [toggle, content, title](bool shown) {
+    connect(toggle, &QPushButton::toggled, this, [toggle, content, title](bool shown) {
         content->setVisible(shown);
         toggle->setText((shown ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) + title);
     });
@@ -392,23 +392,9 @@ void FormatPanel::rebuild() {
 
 void FormatPanel::buildCharacter() {
     QFormLayout* form = addSection(q(ctx_.messages.message("panel.character")));
-    auto* font = new FontPicker(
-        [this] {
-            std::vector<std::string> shipped, installed;
-            if (ctx_.fonts)
-                for (const text::FaceInfo& face : ctx_.fonts->faces())
-                    if (face.source == text::FaceSource::Bundled &&
-                        std::find(shipped.begin(), shipped.end(), face.family) == shipped.end())
-                        shipped.push_back(face.family);
-            if (ctx_.installedFonts) installed = ctx_.installedFonts->families().get().system;
-            return std::pair{shipped, installed};
-        },
-        body_);
+    auto* font = new FontPicker([this] { return pickerFamilies(ctx_); }, body_);
     font->onPick = [this](const std::string& family) {
-        // An installed family is loaded into the registry before text is set in it.
-        if (ctx_.installedFonts && ctx_.installedFonts->ensureInstalledFamily(family))
-            ctx_.fontsChanged();
-        setChar(Json{{"fontFamily", family}});
+        applyFontFamily(ctx_, family);
         focusCanvas();
     };
     form->addRow(QStringLiteral("Font"), font);

@@ -9,11 +9,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "canvas/CanvasView.h"
+#include "core/Commands.h"
 #include "model/ItemOperations.h"
 #include "model/PageOperations.h"
 #include "model/PaperSize.h"
 #include "model/Structure.h"
 #include "ui/ColorSchemes.h"
+#include "ui/FontPicker.h"
 
 namespace pagora::ui {
 
@@ -80,6 +83,7 @@ void Ribbon::refresh() {
     for (auto& [button, id] : tabButtons_)
         button->setChecked(id == shownTab_);
     if (builtTab_ != shownTab_) rebuildPanel();
+    refreshPickers();
     panel_->setVisible(!ctx_.settings.current().ribbonCollapsed);
     if (collapse_) collapse_->setText(ctx_.settings.current().ribbonCollapsed ? "⌄" : "⌃");
     if (!ctx_.commands) return;
@@ -153,6 +157,44 @@ void Ribbon::rebuildTabs() {
     collapse_->setFocusPolicy(Qt::NoFocus);
     connect(collapse_, &QToolButton::clicked, this, [this] { run("view.ribbon"); });
     tabLayout_->addWidget(collapse_);
+}
+
+QWidget* Ribbon::pickerWidget(const std::string& id, QWidget* parent) {
+    const auto focusCanvas = [this] {
+        if (auto* canvas = window()->findChild<canvas::CanvasView*>()) canvas->setFocus();
+    };
+    if (id == "picker:font") {
+        fontPicker_ = new FontPicker([this] { return pickerFamilies(ctx_); }, parent);
+        fontPicker_->onPick = [this, focusCanvas](const std::string& family) {
+            applyFontFamily(ctx_, family);
+            focusCanvas();
+        };
+        return fontPicker_;
+    }
+    sizeBox_ = new FontSizeBox(parent);
+    sizeBox_->onCommit = [this](double size) {
+        if (ctx_.editor) ctx_.editor->setCharProps(model::Json{{"fontSize", size}});
+    };
+    sizeBox_->onDone = focusCanvas;
+    return sizeBox_;
+}
+
+void Ribbon::refreshPickers() {
+    if (!ctx_.editor || (!fontPicker_ && !sizeBox_)) return;
+    const bool enabled = core::textTargeted(*ctx_.editor);
+    const core::SelectionFormat format =
+        enabled ? ctx_.editor->getSelectionFormat() : core::SelectionFormat{};
+    if (fontPicker_) {
+        fontPicker_->setEnabled(enabled);
+        const model::Json family = format.chars.value("fontFamily", model::Json());
+        fontPicker_->setFamily(family.is_string() ? std::optional(family.get<std::string>())
+                                                  : std::nullopt);
+    }
+    if (sizeBox_) {
+        sizeBox_->setEnabled(enabled);
+        const model::Json size = format.chars.value("fontSize", model::Json());
+        sizeBox_->setSize(size.is_number() ? std::optional(size.get<double>()) : std::nullopt);
+    }
 }
 
 QToolButton* Ribbon::commandButton(const RibbonControl& control, QWidget* parent) {
@@ -453,6 +495,8 @@ void Ribbon::rebuildPanel() {
         delete item;
     }
     builtTab_ = shownTab_;
+    fontPicker_ = nullptr;
+    sizeBox_ = nullptr;
     for (const RibbonGroup& group : ribbonGroups(shownTab_)) {
         auto* box = new QWidget(panel_);
         box->setObjectName(QStringLiteral("ribbonGroup"));
@@ -463,7 +507,17 @@ void Ribbon::rebuildPanel() {
         controls->setSpacing(2);
         QVBoxLayout* smallColumn = nullptr;
         int smallCount = 0;
+        QHBoxLayout* pickers = nullptr;
         for (const RibbonControl& control : group.controls) {
+            if (control.id.rfind("picker:", 0) == 0) {
+                if (!pickers) {
+                    pickers = new QHBoxLayout;
+                    pickers->setSpacing(2);
+                    column->addLayout(pickers);
+                }
+                pickers->addWidget(pickerWidget(control.id, box));
+                continue;
+            }
             QToolButton* button = control.id.rfind("menu:", 0) == 0 ? menuButton(control, box)
                                                                     : commandButton(control, box);
             if (control.size == ControlSize::Large) {

@@ -18,6 +18,9 @@ class QToolButton;
 
 namespace pagora::ui {
 
+class FontPicker;
+class FontSizeBox;
+
 class Ribbon : public QWidget {
     Q_OBJECT
 public:
@@ -38,6 +41,8 @@ private:
     void rebuildTabs();
     void rebuildPanel();
     QToolButton* commandButton(const RibbonControl& control, QWidget* parent);
+    QWidget* pickerWidget(const std::string& id, QWidget* parent);
+    void refreshPickers();
     QToolButton* menuButton(const RibbonControl& control, QWidget* parent);
     void fillMenu(QMenu* menu, const std::string& id);
     void addCommandAction(QMenu* menu, const std::string& id);
@@ -55,6 +60,8 @@ private:
     std::vector<std::pair<QToolButton*, std::string>> buttons_;
     std::vector<std::pair<QToolButton*, std::string>> tabButtons_;
     QToolButton* collapse_ = nullptr;
+    FontPicker* fontPicker_ = nullptr;
+    FontSizeBox* sizeBox_ = nullptr;
 };
 
 } // namespace pagora::ui

@@ -33,8 +33,9 @@ double sliderToZoom(int position);
 
 enum class ControlSize { Large, Small, Icon };
 
-// One control of a group: a command button (id), or a menu built by the ribbon (menu id with
-// a "menu:" prefix, e.g. "menu:align").
+// One control of a group: a command button (id), a menu built by the ribbon (menu id with a
+// "menu:" prefix, e.g. "menu:align"), or a shared picker ("picker:font", "picker:size"), which
+// sits in a row above the group's buttons.
 struct RibbonControl {
     std::string id;
     ControlSize size = ControlSize::Small;

@@ -28,6 +28,7 @@
 #include "ui/NumberField.h"
 #include "ui/PagesPanel.h"
 #include "ui/Pickers.h"
+#include "ui/Ribbon.h"
 #include "ui/ThumbnailCache.h"
 
 using namespace pagora;
@@ -406,6 +407,24 @@ TEST(MeasurementBarPlace, StoredPositionIsClampedIntoTheCanvasArea) {
     EXPECT_EQ(ui::measurementBarPosition({{"x", 900}, {"y", -50}}, bar, area), QPoint(600, 0));
     EXPECT_EQ(ui::measurementBarPosition({{"x", 100}, {"y", 200}}, bar, area), QPoint(100, 200));
     EXPECT_EQ(ui::measurementBarPosition({{"x", "a"}, {"y", 1}}, bar, area), QPoint(16, 552));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PanelsTest, RibbonFontGroupPickersFollowAndSetTheSelection) {
+    show(oneTextFrame());
+    auto* size = window->ribbon()->findChild<ui::FontSizeBox*>();
+    auto* font = window->ribbon()->findChild<ui::FontPicker*>();
+    ASSERT_TRUE(size && font);
+    EXPECT_FALSE(size->isEnabled()) << "nothing selected";
+    editor->select({"frame_0"});
+    settle();
+    ASSERT_TRUE(size->isEnabled());
+    EXPECT_EQ(font->text(), "Noto Sans");
+    typeInto(size->lineEdit(), "14");
+    EXPECT_EQ(editor->getSelectionFormat().chars.value("fontSize", 0.0), 14);
 }
 
 } // namespace
