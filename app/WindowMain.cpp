@@ -97,6 +97,9 @@ int runWindow(int argc, char** argv, const pagora::app::WindowArguments& args) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pagora DTP"));
     QApplication::setOrganizationName(QStringLiteral("Pagora"));
+    // Fusion draws every control from the palette, so the light and dark themes look alike on
+    // every desktop.
+    QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setApplicationVersion(QStringLiteral(PAGORA_VERSION));
 
     pagora::ui::QtScheduler scheduler;

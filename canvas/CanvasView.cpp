@@ -22,7 +22,6 @@ namespace pagora::canvas {
 
 namespace {
 
-const QColor kPasteboard(0xe4, 0xe6, 0xea);
 const QColor kShadow(0, 0, 0, 46);
 const QColor kRulerBackground(0xf3, 0xf4, 0xf6);
 const QColor kRulerInk(0x5f, 0x66, 0x72);
@@ -215,7 +214,7 @@ void CanvasView::renderContent(double dpr) {
     if (content_.width() != w || content_.height() != h)
         content_ = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
     content_.setDevicePixelRatio(dpr);
-    content_.fill(kPasteboard);
+    content_.fill(pasteboard_);
     if (!editor_) return;
     QPainter painter(&content_);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -25,6 +25,7 @@
 #include "model/Structure.h"
 #include "text/HbFontRegistry.h"
 
+#include <QColor>
 #include <QImage>
 #include <QPointF>
 #include <QTimer>
@@ -83,6 +84,11 @@ public:
     void setWarn(std::function<void(const std::string&)> warn) { warn_ = std::move(warn); }
     // The platform's kind of keyboard: macOS or another.
     void setMac(bool isMac) { isMac_ = isMac; }
+    // The colour around the pages (the theme's canvas area).
+    void setPasteboardColor(const QColor& color) {
+        pasteboard_ = color;
+        invalidateContent();
+    }
 
     // ---- Objects, guides and frame linking ----------------------------------------------------
 
@@ -277,6 +283,7 @@ private:
 
     QImage content_;
     std::optional<ContentKey> contentKey_;
+    QColor pasteboard_{0xe4, 0xe6, 0xea};
     std::uint64_t contentRenders_ = 0;
     double lastDpr_ = 1;
 

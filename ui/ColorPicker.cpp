@@ -40,6 +40,8 @@ QPushButton* chip(const QColor& color, const QString& name, bool marked, QWidget
 ColorPicker::ColorPicker(Setup setup, QWidget* parent)
     : QFrame(parent, Qt::Popup), setup_(std::move(setup)) {
     setAttribute(Qt::WA_DeleteOnClose);
+    // The popup takes the window's theme colours.
+    setAttribute(Qt::WA_WindowPropagation);
     setAccessibleName(QStringLiteral("Colour picker"));
     setFrameShape(QFrame::StyledPanel);
     channels_ = channelsFor(setup_.current, setup_.swatches);

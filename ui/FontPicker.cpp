@@ -23,6 +23,8 @@ FontPickerPopup::FontPickerPopup(std::vector<std::string> shipped,
                                  std::vector<std::string> installed, QWidget* parent)
     : QFrame(parent, Qt::Popup), shipped_(std::move(shipped)), installed_(std::move(installed)) {
     setAttribute(Qt::WA_DeleteOnClose);
+    // The popup takes the window's theme colours.
+    setAttribute(Qt::WA_WindowPropagation);
     setAccessibleName(QStringLiteral("Font"));
     setFrameShape(QFrame::StyledPanel);
     auto* column = new QVBoxLayout(this);

@@ -7,11 +7,11 @@
 #include "ui/CommandPalette.h"
 #include "ui/FormatPanel.h"
 #include "ui/MeasurementBar.h"
-#include "ui/PagesPanel.h"
-#include "ui/StylesPanel.h"
 #include "ui/NativeMenu.h"
+#include "ui/PagesPanel.h"
 #include "ui/Ribbon.h"
 #include "ui/StatusBar.h"
+#include "ui/StylesPanel.h"
 #include "ui/Theme.h"
 
 #include <QAbstractSpinBox>
@@ -772,8 +772,11 @@ void MainWindow::showConfirm(const model::Json& props) {
 }
 
 void MainWindow::applyAppearance(const core::Appearance& appearance) {
+    // The whole application takes the palette, so popups and dialogs follow the theme too.
+    QApplication::setPalette(themePalette(colorsFor(appearance.theme)));
     setStyleSheet(windowStyleSheet(colorsFor(appearance.theme)));
     canvas_->setDark(appearance.theme == "dark");
+    canvasView_->setPasteboardColor(QColor(colorsFor(appearance.theme).canvasArea));
     setLayoutDirection(appearance.direction == core::TextDirection::Rtl ? Qt::RightToLeft
                                                                         : Qt::LeftToRight);
 }

@@ -55,6 +55,7 @@ MeasurementBar::MeasurementBar(core::AppContext& context, QWidget* canvasArea)
     row->addWidget(grip_);
     anchor_ = new QComboBox(this);
     anchor_->setAccessibleName(QStringLiteral("Reference point"));
+    anchor_->setMinimumWidth(48);
     for (const auto& [id, arrow] : kAnchors)
         anchor_->addItem(QString::fromUtf8(arrow), QString::fromLatin1(id));
     connect(anchor_, &QComboBox::activated, this, [this](int index) {

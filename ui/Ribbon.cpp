@@ -189,6 +189,8 @@ void Ribbon::refreshPickers() {
         const model::Json family = format.chars.value("fontFamily", model::Json());
         fontPicker_->setFamily(family.is_string() ? std::optional(family.get<std::string>())
                                                   : std::nullopt);
+        // Without text to format the picker shows nothing rather than "(mixed)".
+        if (!enabled) fontPicker_->setText({});
     }
     if (sizeBox_) {
         sizeBox_->setEnabled(enabled);

@@ -38,6 +38,23 @@ QString windowStyleSheet(const ThemeColors& c) {
         " border-radius: 6px; }"
         "#commandPalette QLineEdit, #commandPalette QListWidget { background: {elevated};"
         " color: {text}; border: 1px solid {border}; border-radius: 4px; }"
+        "#pagesPanel, #rightPanel, #rightPanel QTabWidget::pane, #measurementBar,"
+        " #pagesPanel QWidget#qt_scrollarea_viewport, #rightPanel QWidget#qt_scrollarea_viewport"
+        " { background: {chrome}; }"
+        "#pagesPanel { border-right: 1px solid {border}; }"
+        "#rightPanel { border-left: 1px solid {border}; }"
+        "#measurementBar { border: 1px solid {strongBorder}; border-radius: 6px; }"
+        "#pagesPanel QLabel, #rightPanel QLabel, #rightPanel QCheckBox, #rightPanel QRadioButton,"
+        " #rightPanel QPushButton, #pagesPanel QToolButton, #rightPanel QToolButton,"
+        " #measurementBar QLabel, #measurementBar QToolButton { color: {text}; }"
+        "#pagesPanel QLineEdit, #rightPanel QLineEdit, #rightPanel QPlainTextEdit,"
+        " #rightPanel QComboBox, #measurementBar QLineEdit, #measurementBar QComboBox,"
+        " #ribbonPanel QComboBox { background: {elevated}; color: {text};"
+        " border: 1px solid {border}; border-radius: 4px; }"
+        "#rightPanel QToolButton:checked { background: {sunken}; border: 1px solid {strongBorder}; "
+        "}"
+        "QTabBar::tab { background: {chrome}; color: {mutedText}; padding: 4px 10px; }"
+        "QTabBar::tab:selected { color: {text}; border-bottom: 2px solid {accent}; }"
         "#busyOverlay { background: rgba(0, 0, 0, 90); }"
         "#busyOverlay QLabel { color: white; font-size: 14px; }";
     const std::pair<const char*, const char*> tokens[] = {
@@ -59,6 +76,35 @@ QString windowStyleSheet(const ThemeColors& c) {
         for (std::size_t at = css.find(token); at != std::string::npos; at = css.find(token))
             css.replace(at, std::string_view(token).size(), colour);
     return QString::fromStdString(css);
+}
+
+QPalette themePalette(const ThemeColors& c) {
+    QPalette palette;
+    const auto set = [&palette](QPalette::ColorRole role, const char* colour) {
+        palette.setColor(role, QColor(QString::fromLatin1(colour)));
+    };
+    set(QPalette::Window, c.chrome);
+    set(QPalette::WindowText, c.text);
+    set(QPalette::Base, c.elevated);
+    set(QPalette::AlternateBase, c.sunken);
+    set(QPalette::Text, c.text);
+    set(QPalette::Button, c.chrome);
+    set(QPalette::ButtonText, c.text);
+    set(QPalette::ToolTipBase, c.elevated);
+    set(QPalette::ToolTipText, c.text);
+    set(QPalette::PlaceholderText, c.faintText);
+    set(QPalette::Highlight, c.accent);
+    set(QPalette::HighlightedText, c.onAccent);
+    set(QPalette::Link, c.accent);
+    set(QPalette::Light, c.elevated);
+    set(QPalette::Midlight, c.border);
+    set(QPalette::Mid, c.strongBorder);
+    set(QPalette::Dark, c.strongBorder);
+    set(QPalette::Shadow, c.sunken);
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, QColor(QString::fromLatin1(c.faintText)));
+    return palette;
 }
 
 } // namespace pagora::ui

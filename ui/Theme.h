@@ -2,6 +2,7 @@
 // The interface's colour tokens in the light and dark theme, and the one stylesheet built from
 // them for the window's chrome (ribbon, bars, menus, palette, toasts).
 
+#include <QPalette>
 #include <QString>
 
 namespace pagora::ui {
@@ -35,5 +36,8 @@ inline constexpr const char* kSuccess = "#2f9e44";
 
 // The window's stylesheet for a theme.
 QString windowStyleSheet(const ThemeColors& c);
+// The palette of the theme for the Fusion style: every widget the style sheet does not reach
+// (panels, fields, popups) takes its colours from here.
+QPalette themePalette(const ThemeColors& c);
 
 } // namespace pagora::ui
