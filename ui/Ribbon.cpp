@@ -84,7 +84,8 @@ void Ribbon::refresh() {
         button->setChecked(id == shownTab_);
     if (builtTab_ != shownTab_) rebuildPanel();
     refreshPickers();
-    panel_->setVisible(!ctx_.settings.current().ribbonCollapsed);
+    if (!ctx_.settings.current().ribbonCollapsed) peeking_ = false;
+    panel_->setVisible(!ctx_.settings.current().ribbonCollapsed || peeking_);
     if (collapse_) collapse_->setText(ctx_.settings.current().ribbonCollapsed ? "⌄" : "⌃");
     if (!ctx_.commands) return;
     for (auto& [button, id] : buttons_) {
@@ -108,7 +109,17 @@ void Ribbon::refresh() {
 
 void Ribbon::showTab(const std::string& id) {
     ctx_.ui.set([&](core::UiState& s) { s.ribbonTab = id; });
+    // A collapsed ribbon shows the clicked tab's panel until the pointer leaves the ribbon.
+    peeking_ = ctx_.settings.current().ribbonCollapsed;
     refresh();
+}
+
+void Ribbon::leaveEvent(QEvent* event) {
+    if (peeking_) {
+        peeking_ = false;
+        refresh();
+    }
+    QWidget::leaveEvent(event);
 }
 
 void Ribbon::rebuildTabs() {

@@ -34,8 +34,12 @@ public:
     // The button bound to a command id on the shown tab, or null.
     QToolButton* buttonFor(const std::string& commandId) const;
 
+    // Whether a collapsed ribbon shows a tab's panel for the moment.
+    bool peeking() const { return peeking_; }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     void rebuildTabs();
@@ -62,6 +66,7 @@ private:
     QToolButton* collapse_ = nullptr;
     FontPicker* fontPicker_ = nullptr;
     FontSizeBox* sizeBox_ = nullptr;
+    bool peeking_ = false;
 };
 
 } // namespace pagora::ui

@@ -428,3 +428,29 @@ TEST_F(PanelsTest, RibbonFontGroupPickersFollowAndSetTheSelection) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PanelsTest, CollapsedRibbonShowsAClickedTabUntilThePointerLeaves) {
+    ui::Ribbon* ribbon = window->ribbon();
+    QWidget* panel = ribbon->findChild<QWidget*>("ribbonPanel");
+    ASSERT_TRUE(panel);
+    ctx().settings.update(model::Json{{"ribbonCollapsed", true}});
+    ribbon->refresh();
+    EXPECT_FALSE(panel->isVisible());
+    QToolButton* insert = nullptr;
+    for (QToolButton* button : ribbon->findChildren<QToolButton*>())
+        if (button->text() == "Insert" && button->isCheckable()) insert = button;
+    ASSERT_TRUE(insert);
+    QTest::mouseClick(insert, Qt::LeftButton);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(ribbon->currentTab(), "insert");
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(ribbon, &leave);
+    EXPECT_FALSE(panel->isVisible());
+    ctx().settings.update(model::Json{{"ribbonCollapsed", false}});
+    ribbon->refresh();
+    EXPECT_TRUE(panel->isVisible());
+}
+
+} // namespace
