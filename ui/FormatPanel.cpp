@@ -46,6 +46,11 @@ std::optional<double> asNumber(const std::optional<Json>& value) {
     return value->get<double>();
 }
 
+std::optional<bool> asBool(const std::optional<Json>& value) {
+    if (!value || !value->is_boolean()) return std::nullopt;
+    return value->get<bool>();
+}
+
 std::string capitalized(std::string text) {
     if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = char(text[0] - 'a' + 'A');
     return text;
@@ -113,6 +118,17 @@ void FormatPanel::setPara(const model::Json& props) {
 void FormatPanel::setFields(const std::string& label, const model::Json& fields,
                             std::optional<std::string> key) {
     ctx_.editor->updateSelectedItems(fields, label, core::ApplyOptions{std::move(key), {}});
+}
+
+void FormatPanel::setMember(const std::string& label, const std::string& object,
+                            const std::string& member, const model::Json& value,
+                            const std::string& type) {
+    eachItem(label, [&](model::Publication& p, const model::Item& item) {
+        if (!type.empty() && item.type != type) return;
+        Json record = model::toJson(item).value(object, Json::object());
+        record[member] = value;
+        model::updateItem(p, item.id, Json{{object, record}});
+    });
 }
 
 void FormatPanel::eachItem(
@@ -531,11 +547,7 @@ void FormatPanel::buildCharacter() {
         const std::string member = key;
         checkRow(
             form, QString::fromLatin1(label),
-            [this, member]() -> std::optional<bool> {
-                const auto value = charValue(member.c_str());
-                if (!value || !value->is_boolean()) return std::nullopt;
-                return value->get<bool>();
-            },
+            [this, member] { return asBool(charValue(member.c_str())); },
             [this, member](bool on) {
                 setChar(Json{{member, on}});
             });
@@ -696,11 +708,7 @@ void FormatPanel::buildParagraph() {
         const std::string member = key;
         checkRow(
             form, QString::fromLatin1(label),
-            [this, member]() -> std::optional<bool> {
-                const auto value = paraValue(member.c_str());
-                if (!value || !value->is_boolean()) return std::nullopt;
-                return value->get<bool>();
-            },
+            [this, member] { return asBool(paraValue(member.c_str())); },
             [this, member](bool on) {
                 setPara(Json{{member, on}});
             });
@@ -719,41 +727,18 @@ void FormatPanel::buildTextBox() {
     numberRow(
         form, QStringLiteral("Columns"), 1, 12, 1, 0, "",
         [this] { return asNumber(shared("/columns/count")); },
-        [this](double v) {
-            eachItem("Columns", [&](model::Publication& p, const model::Item& item) {
-                if (const auto* text = item.as<model::TextFrameData>()) {
-                    Json columns = model::toJson(item)["columns"];
-                    columns["count"] = int(v);
-                    model::updateItem(p, item.id, Json{{"columns", columns}});
-                    (void)text;
-                }
-            });
-        });
+        [this](double v) { setMember("Columns", "columns", "count", int(v), "text"); });
     measureRow(
         form, QStringLiteral("Gutter"), 0, 10000,
         [this] { return asNumber(shared("/columns/gutter")); },
-        [this](double v) {
-            eachItem("Gutter", [&](model::Publication& p, const model::Item& item) {
-                if (item.type != "text") return;
-                Json columns = model::toJson(item)["columns"];
-                columns["gutter"] = v;
-                model::updateItem(p, item.id, Json{{"columns", columns}});
-            });
-        });
+        [this](double v) { setMember("Gutter", "columns", "gutter", v, "text"); });
     for (const auto& [key, side] : {std::pair{"top", "Top"}, std::pair{"bottom", "Bottom"},
                                     std::pair{"left", "Left"}, std::pair{"right", "Right"}}) {
         const std::string member = key;
         measureRow(
             form, QStringLiteral("Insets · ") + QString::fromLatin1(side), 0, 10000,
             [this, member] { return asNumber(shared(("/insets/" + member).c_str())); },
-            [this, member](double v) {
-                eachItem("Insets", [&](model::Publication& p, const model::Item& item) {
-                    if (item.type != "text") return;
-                    Json insets = model::toJson(item)["insets"];
-                    insets[member] = v;
-                    model::updateItem(p, item.id, Json{{"insets", insets}});
-                });
-            });
+            [this, member](double v) { setMember("Insets", "insets", member, v, "text"); });
     }
     choiceRow(
         form, QStringLiteral("Vertical alignment"),
@@ -776,12 +761,7 @@ void FormatPanel::buildTextBox() {
         },
         false);
     checkRow(
-        form, QStringLiteral("Ignore wrap"),
-        [this]() -> std::optional<bool> {
-            const auto value = shared("/ignoreWrap");
-            if (!value || !value->is_boolean()) return std::nullopt;
-            return value->get<bool>();
-        },
+        form, QStringLiteral("Ignore wrap"), [this] { return asBool(shared("/ignoreWrap")); },
         [this](bool on) {
             setFields("Ignore wrap", Json{{"ignoreWrap", on}});
         });
@@ -1241,30 +1221,28 @@ void FormatPanel::buildFillAndLine() {
         },
         [setStroke](const Json& v) { setStroke([&](Json& s) { s["dash"] = v; }, std::nullopt); },
         false);
-    choiceRow(
-        line, QStringLiteral("Join"),
-        {{QStringLiteral("Miter"), "miter"},
-         {QStringLiteral("Round"), "round"},
-         {QStringLiteral("Bevel"), "bevel"}},
-        [strokeJson]() -> std::optional<Json> {
+    const auto strokeMember = [strokeJson](const char* key, Json fallback) {
+        return [strokeJson, key, fallback]() -> std::optional<Json> {
             const auto value = strokeJson();
             if (!value || !value->is_object()) return std::nullopt;
-            return value->value("join", Json("miter"));
-        },
-        [setStroke](const Json& v) { setStroke([&](Json& s) { s["join"] = v; }, std::nullopt); },
-        true);
-    choiceRow(
-        line, QStringLiteral("Cap"),
-        {{QStringLiteral("Flat"), "butt"},
-         {QStringLiteral("Round"), "round"},
-         {QStringLiteral("Square"), "square"}},
-        [strokeJson]() -> std::optional<Json> {
-            const auto value = strokeJson();
-            if (!value || !value->is_object()) return std::nullopt;
-            return value->value("cap", Json("butt"));
-        },
-        [setStroke](const Json& v) { setStroke([&](Json& s) { s["cap"] = v; }, std::nullopt); },
-        true);
+            return value->value(key, fallback);
+        };
+    };
+    const auto setStrokeMember = [setStroke](const char* key) {
+        return [setStroke, key](const Json& v) {
+            setStroke([&](Json& s) { s[key] = v; }, std::nullopt);
+        };
+    };
+    choiceRow(line, QStringLiteral("Join"),
+              {{QStringLiteral("Miter"), "miter"},
+               {QStringLiteral("Round"), "round"},
+               {QStringLiteral("Bevel"), "bevel"}},
+              strokeMember("join", "miter"), setStrokeMember("join"), true);
+    choiceRow(line, QStringLiteral("Cap"),
+              {{QStringLiteral("Flat"), "butt"},
+               {QStringLiteral("Round"), "round"},
+               {QStringLiteral("Square"), "square"}},
+              strokeMember("cap", "butt"), setStrokeMember("cap"), true);
 
     const std::vector<model::ItemPtr> selected = items();
     const bool allShapes = std::all_of(selected.begin(), selected.end(),
@@ -1327,24 +1305,11 @@ void FormatPanel::buildWrap() {
          {QStringLiteral("Tight"), "contour"},
          {QStringLiteral("Top and bottom"), "jump"}},
         [this] { return shared("/wrap/mode"); },
-        [this](const Json& v) {
-            eachItem("Text wrap", [&](model::Publication& p, const model::Item& item) {
-                Json wrap = model::toJson(item)["wrap"];
-                wrap["mode"] = v;
-                model::updateItem(p, item.id, Json{{"wrap", wrap}});
-            });
-        },
-        true);
+        [this](const Json& v) { setMember("Text wrap", "wrap", "mode", v); }, true);
     measureRow(
         form, QStringLiteral("Distance"), 0, 10000,
         [this] { return asNumber(shared("/wrap/offset")); },
-        [this](double v) {
-            eachItem("Wrap distance", [&](model::Publication& p, const model::Item& item) {
-                Json wrap = model::toJson(item)["wrap"];
-                wrap["offset"] = v;
-                model::updateItem(p, item.id, Json{{"wrap", wrap}});
-            });
-        });
+        [this](double v) { setMember("Wrap distance", "wrap", "offset", v); });
 }
 
 void FormatPanel::buildPublication() {

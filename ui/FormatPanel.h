@@ -57,6 +57,10 @@ private:
     // Changes.
     void setFields(const std::string& label, const model::Json& fields,
                    std::optional<std::string> key = std::nullopt);
+    // Sets one member of an object member of each item ("wrap" "offset"), only on items of the
+    // type when one is given.
+    void setMember(const std::string& label, const std::string& object, const std::string& member,
+                   const model::Json& value, const std::string& type = {});
     void eachItem(const std::string& label,
                   const std::function<void(model::Publication&, const model::Item&)>& change,
                   std::optional<std::string> key = std::nullopt);

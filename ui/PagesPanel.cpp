@@ -1,4 +1,5 @@
 #include "ui/PagesPanel.h"
+#include "ui/FlatButton.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -34,16 +35,6 @@ constexpr int kThumbWidth = 64;
 
 QString q(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-QToolButton* toolButton(const QString& text, const QString& name, QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    button->setText(text);
-    button->setAccessibleName(name);
-    button->setToolTip(name);
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
 }
 
 std::string pageLabel(const model::Publication& doc, int index) {
@@ -85,7 +76,7 @@ PageTile::PageTile(PagesPanel& panel, int pageIndex, QWidget* parent)
     master_ = new QLabel(this);
     master_->setFont(small);
     master_->setStyleSheet(QStringLiteral("color: gray;"));
-    auto* more = toolButton(QStringLiteral("⋯"), QStringLiteral("Page options"), this);
+    auto* more = flatButton(QStringLiteral("⋯"), QStringLiteral("Page options"), this);
     connect(more, &QToolButton::clicked, this, [this] {
         QMenu* menu = panel_.pageMenu(index_);
         menu->popup(mapToGlobal(rect().bottomRight()));
@@ -219,10 +210,10 @@ PagesPanel::PagesPanel(core::AppContext& context, QWidget* parent)
     title->setFont(bold);
     header->addWidget(title);
     header->addStretch(1);
-    insert_ = toolButton(QStringLiteral("+"), {}, this);
+    insert_ = flatButton(QStringLiteral("+"), {}, this);
     connect(insert_, &QToolButton::clicked, this, [this] { run("page.add"); });
     header->addWidget(insert_);
-    options_ = toolButton(QStringLiteral("⋯"), QStringLiteral("Pages panel options"), this);
+    options_ = flatButton(QStringLiteral("⋯"), QStringLiteral("Pages panel options"), this);
     options_->setPopupMode(QToolButton::InstantPopup);
     auto* optionsMenu = new QMenu(options_);
     connect(optionsMenu, &QMenu::aboutToShow, this, [this, optionsMenu] {
@@ -267,7 +258,7 @@ PagesPanel::PagesPanel(core::AppContext& context, QWidget* parent)
     mastersTitle->setFont(bold);
     mastersHeader->addWidget(mastersTitle);
     mastersHeader->addStretch(1);
-    auto* newMaster = toolButton(QStringLiteral("+"), QStringLiteral("New master page"), this);
+    auto* newMaster = flatButton(QStringLiteral("+"), QStringLiteral("New master page"), this);
     connect(newMaster, &QToolButton::clicked, this, [this] { run("page.newMaster"); });
     mastersHeader->addWidget(newMaster);
     column->addLayout(mastersHeader);
@@ -448,7 +439,7 @@ void PagesPanel::rebuildMasters() {
         layout->addWidget(name, 1);
         if (model::isFacing(doc)) {
             auto* sides =
-                toolButton(master->left ? QStringLiteral("L R") : QStringLiteral("R"),
+                flatButton(master->left ? QStringLiteral("L R") : QStringLiteral("R"),
                            master->left ? QStringLiteral("Two-page master — click to change")
                                         : QStringLiteral("Make a two-page master"),
                            row);
@@ -474,7 +465,7 @@ void PagesPanel::rebuildMasters() {
             layout->addWidget(sides);
         }
         layout->addWidget(new QLabel(QString::number(uses[master->id]), row));
-        auto* remove = toolButton(QStringLiteral("✕"), q(ctx_.messages.message("ui.delete")), row);
+        auto* remove = flatButton(QStringLiteral("✕"), q(ctx_.messages.message("ui.delete")), row);
         remove->setEnabled(doc.masters.size() > 1);
         connect(remove, &QToolButton::clicked, this, [this, id = master->id] {
             if (ctx_.editor->view().editingMasterId == id)

@@ -1,4 +1,5 @@
 #include "ui/StatusBar.h"
+#include "ui/FlatButton.h"
 
 #include <cmath>
 
@@ -14,20 +15,6 @@
 #include "ui/RibbonModel.h"
 
 namespace pagora::ui {
-
-namespace {
-
-QToolButton* flatButton(const QString& text, const QString& name, QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    button->setText(text);
-    button->setAccessibleName(name);
-    button->setToolTip(name);
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
-}
-
-} // namespace
 
 StatusBar::StatusBar(core::AppContext& context, QWidget* parent) : QWidget(parent), ctx_(context) {
     setObjectName(QStringLiteral("statusBar"));

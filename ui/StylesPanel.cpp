@@ -1,4 +1,5 @@
 #include "ui/StylesPanel.h"
+#include "ui/FlatButton.h"
 
 #include <cmath>
 
@@ -28,16 +29,6 @@ using model::Json;
 
 QString q(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-QToolButton* smallButton(const QString& text, const QString& name, QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    button->setText(text);
-    button->setAccessibleName(name);
-    button->setToolTip(name);
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
 }
 
 QLabel* sectionTitle(const QString& text, QWidget* parent) {
@@ -96,68 +87,86 @@ void StylesPanel::rebuild() {
     // Names apply only where text can take a style.
     const bool canApply = editor.isEditingText() || core::textTargeted(editor);
 
-    auto* paragraphHeader = new QWidget(this);
-    auto* ph = new QHBoxLayout(paragraphHeader);
-    ph->setContentsMargins(0, 0, 0, 0);
-    ph->addWidget(sectionTitle(q(ctx_.messages.message("panel.paragraphStyles")), this), 1);
-    auto* newParagraph = new QPushButton(q(ctx_.messages.message("panel.newFromSelection")), this);
-    newParagraph->setFocusPolicy(Qt::NoFocus);
-    connect(newParagraph, &QPushButton::clicked, this, [this] { newParagraphStyle(); });
-    ph->addWidget(newParagraph);
-    column_->addWidget(paragraphHeader);
-    for (const auto& [id, style] : doc.paragraphStyles) {
-        model::Paragraph probe;
-        probe.styleId = id;
-        const model::CharacterAttributes chars = model::resolveParagraphChar(doc, probe);
+    const auto header = [this](const char* titleKey, bool first, void (StylesPanel::*create)()) {
+        auto* box = new QWidget(this);
+        auto* layout = new QHBoxLayout(box);
+        layout->setContentsMargins(0, first ? 0 : 8, 0, 0);
+        layout->addWidget(sectionTitle(q(ctx_.messages.message(titleKey)), this), 1);
+        auto* button = new QPushButton(q(ctx_.messages.message("panel.newFromSelection")), this);
+        button->setFocusPolicy(Qt::NoFocus);
+        connect(button, &QPushButton::clicked, this, [this, create] { (this->*create)(); });
+        layout->addWidget(button);
+        column_->addWidget(box);
+    };
+    // One style: its name in its face (applies it), details, edit and delete.
+    struct Row {
+        std::string id, name, kind;
+        model::CharacterAttributes chars;
+        QString colour, tooltip, size;
+        bool deletable = true;
+    };
+    const auto addRow = [this, canApply](const Row& r) {
         auto* row = new QWidget(this);
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
-        auto* name = new QPushButton(q(style->name), row);
+        auto* name = new QPushButton(q(r.name), row);
         name->setFlat(true);
         name->setFocusPolicy(Qt::NoFocus);
         name->setEnabled(canApply);
         QFont face = name->font();
-        face.setFamily(q(chars.fontFamily));
-        face.setWeight(QFont::Weight(std::clamp(chars.fontWeight, 100, 900)));
-        face.setItalic(chars.fontStyle == model::FontStyle::Italic);
+        face.setFamily(q(r.chars.fontFamily));
+        face.setWeight(QFont::Weight(std::clamp(r.chars.fontWeight, 100, 900)));
+        face.setItalic(r.chars.fontStyle == model::FontStyle::Italic);
         name->setFont(face);
-        const model::Rgba colour = model::toRgba(chars.color, doc.swatches);
         name->setStyleSheet(
-            QStringLiteral("text-align: left; color: %1;")
-                .arg(QColor::fromRgbF(float(colour.r), float(colour.g), float(colour.b)).name()));
-        const model::ParagraphStylePtr* parent =
-            style->basedOn ? doc.paragraphStyles.find(*style->basedOn) : nullptr;
-        name->setToolTip(q(ctx_.messages.message("prop.basedOn")) + QStringLiteral(": ") +
-                         (parent ? q((*parent)->name) : QStringLiteral("—")));
-        connect(name, &QPushButton::clicked, this,
-                [this, id = id] { ctx_.editor->applyParagraphStyle(id); });
+            QStringLiteral("text-align: left;") +
+            (r.colour.isEmpty() ? QString() : QStringLiteral(" color: ") + r.colour));
+        name->setToolTip(r.tooltip);
+        const bool paragraph = r.kind == "paragraph";
+        connect(name, &QPushButton::clicked, this, [this, id = r.id, paragraph] {
+            if (paragraph)
+                ctx_.editor->applyParagraphStyle(id);
+            else
+                ctx_.editor->applyCharacterStyle(id);
+        });
         layout->addWidget(name, 1);
-        layout->addWidget(new QLabel(
-            q(model::formatDecimal(std::floor(chars.fontSize * 10 + 0.5) / 10, 1)), row));
-        auto* edit = smallButton(QStringLiteral("✎"), q(ctx_.messages.message("ui.edit")), row);
-        connect(edit, &QToolButton::clicked, this, [this, id = id] {
-            ctx_.ui.showDialog("styleEdit", Json{{"kind", "paragraph"}, {"id", id}}, {});
+        if (!r.size.isEmpty()) layout->addWidget(new QLabel(r.size, row));
+        auto* edit = flatButton(QStringLiteral("✎"), q(ctx_.messages.message("ui.edit")), row);
+        connect(edit, &QToolButton::clicked, this, [this, id = r.id, kind = r.kind] {
+            ctx_.ui.showDialog("styleEdit", Json{{"kind", kind}, {"id", id}}, {});
         });
         layout->addWidget(edit);
-        auto* remove = smallButton(QStringLiteral("✕"), q(ctx_.messages.message("ui.delete")), row);
-        remove->setEnabled(id != doc.defaultParagraphStyleId);
-        connect(remove, &QToolButton::clicked, this, [this, id = id] {
-            ctx_.editor->apply("Delete style",
-                               [&](model::Publication& p) { model::deleteParagraphStyle(p, id); });
+        auto* remove = flatButton(QStringLiteral("✕"), q(ctx_.messages.message("ui.delete")), row);
+        remove->setEnabled(r.deletable);
+        connect(remove, &QToolButton::clicked, this, [this, id = r.id, paragraph] {
+            ctx_.editor->apply("Delete style", [&](model::Publication& p) {
+                if (paragraph)
+                    model::deleteParagraphStyle(p, id);
+                else
+                    model::deleteCharacterStyle(p, id);
+            });
         });
         layout->addWidget(remove);
         column_->addWidget(row);
+    };
+
+    header("panel.paragraphStyles", true, &StylesPanel::newParagraphStyle);
+    for (const auto& [id, style] : doc.paragraphStyles) {
+        model::Paragraph probe;
+        probe.styleId = id;
+        Row row{id, style->name, "paragraph", model::resolveParagraphChar(doc, probe)};
+        const model::Rgba colour = model::toRgba(row.chars.color, doc.swatches);
+        row.colour = QColor::fromRgbF(float(colour.r), float(colour.g), float(colour.b)).name();
+        const model::ParagraphStylePtr* parent =
+            style->basedOn ? doc.paragraphStyles.find(*style->basedOn) : nullptr;
+        row.tooltip = q(ctx_.messages.message("prop.basedOn")) + QStringLiteral(": ") +
+                      (parent ? q((*parent)->name) : QStringLiteral("—"));
+        row.size = q(model::formatDecimal(std::floor(row.chars.fontSize * 10 + 0.5) / 10, 1));
+        row.deletable = id != doc.defaultParagraphStyleId;
+        addRow(row);
     }
 
-    auto* characterHeader = new QWidget(this);
-    auto* ch = new QHBoxLayout(characterHeader);
-    ch->setContentsMargins(0, 8, 0, 0);
-    ch->addWidget(sectionTitle(q(ctx_.messages.message("panel.characterStyles")), this), 1);
-    auto* newCharacter = new QPushButton(q(ctx_.messages.message("panel.newFromSelection")), this);
-    newCharacter->setFocusPolicy(Qt::NoFocus);
-    connect(newCharacter, &QPushButton::clicked, this, [this] { newCharacterStyle(); });
-    ch->addWidget(newCharacter);
-    column_->addWidget(characterHeader);
+    header("panel.characterStyles", false, &StylesPanel::newCharacterStyle);
     auto* none = new QPushButton(q(ctx_.messages.message("ui.default")), this);
     none->setFlat(true);
     none->setStyleSheet(QStringLiteral("text-align: left;"));
@@ -167,37 +176,10 @@ void StylesPanel::rebuild() {
             [this] { ctx_.editor->applyCharacterStyle(std::nullopt); });
     column_->addWidget(none);
     for (const auto& [id, style] : doc.characterStyles) {
-        model::CharacterAttributes chars;
+        Row row{id, style->name, "character", {}};
         for (const model::CharacterStylePtr& link : model::characterStyleChain(doc, id))
-            model::applyCharacterProps(chars, link->chars);
-        auto* row = new QWidget(this);
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto* name = new QPushButton(q(style->name), row);
-        name->setFlat(true);
-        name->setFocusPolicy(Qt::NoFocus);
-        name->setEnabled(canApply);
-        name->setStyleSheet(QStringLiteral("text-align: left;"));
-        QFont face = name->font();
-        face.setFamily(q(chars.fontFamily));
-        face.setWeight(QFont::Weight(std::clamp(chars.fontWeight, 100, 900)));
-        face.setItalic(chars.fontStyle == model::FontStyle::Italic);
-        name->setFont(face);
-        connect(name, &QPushButton::clicked, this,
-                [this, id = id] { ctx_.editor->applyCharacterStyle(id); });
-        layout->addWidget(name, 1);
-        auto* edit = smallButton(QStringLiteral("✎"), q(ctx_.messages.message("ui.edit")), row);
-        connect(edit, &QToolButton::clicked, this, [this, id = id] {
-            ctx_.ui.showDialog("styleEdit", Json{{"kind", "character"}, {"id", id}}, {});
-        });
-        layout->addWidget(edit);
-        auto* remove = smallButton(QStringLiteral("✕"), q(ctx_.messages.message("ui.delete")), row);
-        connect(remove, &QToolButton::clicked, this, [this, id = id] {
-            ctx_.editor->apply("Delete style",
-                               [&](model::Publication& p) { model::deleteCharacterStyle(p, id); });
-        });
-        layout->addWidget(remove);
-        column_->addWidget(row);
+            model::applyCharacterProps(row.chars, link->chars);
+        addRow(row);
     }
     column_->addStretch(1);
 }
@@ -328,7 +310,7 @@ void SwatchesPanel::rebuild() {
         connect(name, &QPushButton::clicked, this,
                 [this, id = swatch.id] { applyColor(model::swatchRef(id)); });
         layout->addWidget(name, 1);
-        auto* remove = smallButton(QStringLiteral("✕"), q(ctx_.messages.message("ui.delete")), row);
+        auto* remove = flatButton(QStringLiteral("✕"), q(ctx_.messages.message("ui.delete")), row);
         connect(remove, &QToolButton::clicked, this, [this, id = swatch.id] {
             ctx_.editor->apply("Delete swatch",
                                [&](model::Publication& p) { model::deleteSwatch(p, id); });

@@ -11,9 +11,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include "WindowTestSupport.h"
 #include "model/ItemOperations.h"
@@ -29,6 +31,7 @@
 #include "ui/PagesPanel.h"
 #include "ui/Pickers.h"
 #include "ui/Ribbon.h"
+#include "ui/StylesPanel.h"
 #include "ui/ThumbnailCache.h"
 
 using namespace pagora;
@@ -451,6 +454,60 @@ TEST_F(PanelsTest, CollapsedRibbonShowsAClickedTabUntilThePointerLeaves) {
     ctx().settings.update(model::Json{{"ribbonCollapsed", false}});
     ribbon->refresh();
     EXPECT_TRUE(panel->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+QPushButton* buttonWithText(QWidget* root, const QString& text) {
+    for (QPushButton* button : root->findChildren<QPushButton*>())
+        if (button->text().startsWith(text)) return button;
+    return nullptr;
+}
+
+TEST_F(PanelsTest, StylesAndSwatchesTabsCreateApplyAndProtectTheDefault) {
+    show(oneTextFrame());
+    editor->select({"frame_0"});
+    window->sidePanel()->setCurrentIndex(1);
+    settle();
+    ui::StylesPanel* styles = window->stylesPanel();
+    const model::Publication& doc = *editor->publication();
+    const std::string defaultName = (*doc.paragraphStyles.find(doc.defaultParagraphStyleId))->name;
+    QPushButton* defaultRow = buttonWithText(styles, QString::fromStdString(defaultName));
+    ASSERT_TRUE(defaultRow);
+    // The default style's delete button is the last button of its row, and disabled.
+    const auto rowButtons = defaultRow->parentWidget()->findChildren<QToolButton*>();
+    ASSERT_FALSE(rowButtons.isEmpty());
+    EXPECT_FALSE(rowButtons.back()->isEnabled());
+
+    const std::size_t count = doc.paragraphStyles.size();
+    QTest::mouseClick(buttonWithText(styles, "New from selection"), Qt::LeftButton);
+    settle();
+    ctx().ui.closeDialog(nullptr);
+    const model::Publication& after = *editor->publication();
+    ASSERT_EQ(after.paragraphStyles.size(), count + 1);
+    const auto& created = (after.paragraphStyles.begin() + count)->second;
+    EXPECT_EQ(created->name, "Style " + std::to_string(count + 1));
+    EXPECT_EQ(created->basedOn, after.defaultParagraphStyleId);
+    EXPECT_EQ(editor->getSelectionFormat().paragraphStyleId,
+              std::optional(std::optional(created->id)));
+
+    show(twoShapes());
+    editor->select({"shape_0"});
+    window->sidePanel()->setCurrentIndex(2);
+    settle();
+    ui::SwatchesPanel* swatches = window->swatchesPanel();
+    const std::size_t swatchCount = editor->publication()->swatches.size();
+    QTest::mouseClick(buttonWithText(swatches, "Add"), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(editor->publication()->swatches.size(), swatchCount + 1);
+    const model::Swatch added = editor->publication()->swatches.back();
+    EXPECT_EQ(added.name, "Swatch " + std::to_string(swatchCount + 1));
+    QTest::mouseClick(buttonWithText(swatches, QString::fromStdString(added.name)), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(editor->selectedItems()[0]->as<model::ShapeData>()->fill,
+              model::solidFill(model::swatchRef(added.id)));
 }
 
 } // namespace
