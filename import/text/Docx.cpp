@@ -285,15 +285,16 @@ private:
                 }
             }
         }
-        bool listed = false;
-        if (numPr) listed = numbering(*numPr, style, props);
         RunProps defaults;
         if (!style)
             for (auto it = chain.rbegin(); it != chain.rend(); ++it)
                 if ((*it)->runProps) applyRunProps(*(*it)->runProps, defaults, false);
+        const bool mapped = style.has_value();
+        bool listed = false;
+        if (numPr) listed = numbering(*numPr, style, props);
         out.start(style, std::move(props), KeepEmpty::Yes);
         inline_(p, out, defaults, {});
-        if (!style && !listed)
+        if (!mapped && !listed)
             if (model::Paragraph* open = out.open()) {
                 const std::u16string text = model::paragraphText(*open);
                 if (const auto marker = typedMarker(text)) {
@@ -430,9 +431,11 @@ private:
             if (tr->name != "w:tr") continue;
             out.start(std::nullopt);
             bool firstCell = true;
+            // Separators take the formatting of the text before them, so that runs merge.
+            RunFormat last;
             for (const auto& tc : tr->children) {
                 if (tc->name != "w:tc") continue;
-                if (!firstCell) out.text(u"\t");
+                if (!firstCell) out.text(u"\t", last);
                 firstCell = false;
                 // The cell's paragraphs (and nested tables' rows) joined by spaces.
                 ParagraphCollector cell;
@@ -440,10 +443,12 @@ private:
                 bool firstParagraph = true;
                 for (const model::Paragraph& paragraph : cell.finish()) {
                     if (model::paragraphText(paragraph).empty()) continue;
-                    if (!firstParagraph) out.text(u" ");
+                    if (!firstParagraph) out.text(u" ", last);
                     firstParagraph = false;
-                    for (const model::Run& run : paragraph.runs)
+                    for (const model::Run& run : paragraph.runs) {
+                        last = RunFormat{run.styleId, run.props, std::nullopt};
                         out.text(run.text, RunFormat{run.styleId, run.props, run.link});
+                    }
                 }
             }
             out.end();

@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "model/Json.h"
 #include "model/Story.h"
 #include "model/Utf.h"
 
 inline std::string describeRun(const pagora::model::Run& run) {
     std::string out = pagora::model::utf16ToUtf8(run.text);
     if (run.styleId) out += "[" + *run.styleId + "]";
-    if (!run.props.empty()) out += run.props.dump();
+    if (!run.props.empty()) out += pagora::model::writeJson(run.props);
     if (run.link) out += "<" + *run.link + ">";
     return out;
 }
@@ -21,7 +22,7 @@ inline std::string describe(const pagora::model::Paragraph& paragraph) {
     std::string out = paragraph.styleId.value_or("-");
     if (!paragraph.props.empty()) {
         out += ' ';
-        out += paragraph.props.dump();
+        out += pagora::model::writeJson(paragraph.props);
     }
     out += ':';
     for (std::size_t k = 0; k < paragraph.runs.size(); ++k) {
