@@ -389,11 +389,11 @@ private:
             lastSpace_ = true;
         }
         if (name == "tr") rowCells_.push_back(0);
+        if (name == "th") in.format.props["fontWeight"] = 700;
         if ((name == "td" || name == "th") && !rowCells_.empty()) {
             if (rowCells_.back()++ > 0) out_.text(u"\t", in.format);
             lastSpace_ = true;
         }
-        if (name == "th") in.format.props["fontWeight"] = 700;
         children(node, in);
         if (name == "tr" && !rowCells_.empty()) rowCells_.pop_back();
         if (block) endParagraph();
