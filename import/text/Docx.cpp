@@ -87,7 +87,7 @@ void applyRunProps(const XmlNode& rPr, RunProps& out, bool rtl) {
     const XmlNode* shading = nullptr;
     const XmlNode* size = nullptr;
     const XmlNode* sizeCs = nullptr;
-    for (const auto& e : rPr.children) {
+    for (const XmlNode* e : rPr.children()) {
         const std::string& n = e->name;
         const std::string* v = val(*e);
         if ((n == "w:b" && !rtl) || (n == "w:bCs" && rtl)) {
@@ -99,9 +99,9 @@ void applyRunProps(const XmlNode& rPr, RunProps& out, bool rtl) {
         } else if (n == "w:strike" || n == "w:dstrike") {
             p["strikethrough"] = toggleOn(*e);
         } else if (n == "w:sz") {
-            size = e.get();
+            size = e;
         } else if (n == "w:szCs") {
-            sizeCs = e.get();
+            sizeCs = e;
         } else if (n == "w:color") {
             if (v && *v != "auto")
                 if (const auto c = hexColor(*v)) p["color"] = model::toJson(*c);
@@ -112,7 +112,7 @@ void applyRunProps(const XmlNode& rPr, RunProps& out, bool rtl) {
                     highlighted = true;
                 }
         } else if (n == "w:shd") {
-            shading = e.get();
+            shading = e;
         } else if (n == "w:rFonts") {
             const std::array<const char*, 3> order =
                 rtl ? std::array<const char*, 3>{"w:cs", "w:ascii", "w:hAnsi"}
@@ -231,7 +231,7 @@ public:
         : styles_(styles), warnings_(warnings) {}
 
     void block(const XmlNode& parent, ParagraphCollector& out) {
-        for (const auto& node : parent.children) {
+        for (const XmlNode* node : parent.children()) {
             if (node->name == "w:p") paragraph(*node, out);
             else if (node->name == "w:tbl") table(*node, out);
             else if (node->name == "w:sdt" || node->name == "w:sdtContent" ||
@@ -268,7 +268,7 @@ private:
             if ((*it)->paragraphProps) pprs.push_back((*it)->paragraphProps);
         if (pPr) pprs.push_back(pPr);
         for (const XmlNode* ppr : pprs) {
-            for (const auto& e : ppr->children) {
+            for (const XmlNode* e : ppr->children()) {
                 const std::string* v = val(*e);
                 if (e->name == "w:jc" && v) {
                     if (*v == "left" || *v == "start") props["align"] = "start";
@@ -281,7 +281,7 @@ private:
                 } else if (e->name == "w:bidi") {
                     props["direction"] = toggleOn(*e) ? "rtl" : "ltr";
                 } else if (e->name == "w:numPr") {
-                    numPr = e.get();
+                    numPr = e;
                 }
             }
         }
@@ -339,7 +339,7 @@ private:
 
     void inline_(const XmlNode& parent, ParagraphCollector& out, const RunProps& defaults,
                  const Pending& pending) {
-        for (const auto& node : parent.children) {
+        for (const XmlNode* node : parent.children()) {
             const std::string& n = node->name;
             if (n == "w:r") {
                 run(*node, out, defaults, pending);
@@ -377,7 +377,7 @@ private:
         if (rPr) applyRunProps(*rPr, props, rtl);
         RunFormat format{std::nullopt, finishRunProps(std::move(props)), pending.link};
         std::u16string text;
-        for (const auto& e : r.children) {
+        for (const XmlNode* e : r.children()) {
             const std::string& n = e->name;
             if (n == "w:fldChar") {
                 const std::string* type = e->attribute("w:fldCharType");
@@ -397,7 +397,7 @@ private:
             }
             if (inInstruction()) continue;
             if (n == "w:t") {
-                for (const auto& t : e->children)
+                for (const XmlNode* t : e->children())
                     if (t->isText()) text += model::utf8ToUtf16(t->text);
             } else if (n == "w:tab" || n == "w:ptab") {
                 text.push_back(u'\t');
@@ -427,13 +427,13 @@ private:
 
     void table(const XmlNode& tbl, ParagraphCollector& out) {
         addWarning(warnings_, kTableWarning);
-        for (const auto& tr : tbl.children) {
+        for (const XmlNode* tr : tbl.children()) {
             if (tr->name != "w:tr") continue;
             out.start(std::nullopt);
             bool firstCell = true;
             // Separators take the formatting of the text before them, so that runs merge.
             RunFormat last;
-            for (const auto& tc : tr->children) {
+            for (const XmlNode* tc : tr->children()) {
                 if (tc->name != "w:tc") continue;
                 if (!firstCell) out.text(u"\t", last);
                 firstCell = false;
@@ -473,7 +473,7 @@ Converted docxToParagraphs(std::span<const std::uint8_t> bytes) {
     auto& parts = package.package->parts;
     const auto part = [&parts](const char* name) -> const XmlNode* {
         const auto found = parts.find(name);
-        return found == parts.end() ? nullptr : found->second.get();
+        return found == parts.end() ? nullptr : found->second->root;
     };
     const XmlNode* document = part("word/document.xml");
     if (!document) {

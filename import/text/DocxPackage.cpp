@@ -117,7 +117,7 @@ DocxPackageResult readDocxPackage(std::span<const std::uint8_t> bytes) {
             result.error = kNotZip;
             return result;
         }
-        if (auto root = builder.take()) package.parts[entry.name] = std::move(root);
+        package.parts[entry.name] = builder.take();
     }
     result.package = std::move(package);
     return result;

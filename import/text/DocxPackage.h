@@ -19,7 +19,7 @@ inline constexpr std::uint64_t kMaxDocxTotalBytes = 419430400;
 
 struct DocxPackage {
     // Parsed parts by entry name ("word/document.xml").
-    std::map<std::string, std::unique_ptr<XmlNode>> parts;
+    std::map<std::string, std::unique_ptr<XmlDocument>> parts;
 };
 
 struct DocxPackageResult {

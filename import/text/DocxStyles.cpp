@@ -28,7 +28,7 @@ bool toggleOn(const XmlNode& element) {
 DocxStyles::DocxStyles(const XmlNode* styles, const XmlNode* numbering,
                        const XmlNode* relationships) {
     if (styles) {
-        for (const auto& node : styles->children) {
+        for (const XmlNode* node : styles->children()) {
             if (node->name != "w:style") continue;
             const std::string* id = node->attribute("w:styleId");
             if (!id) continue;
@@ -49,12 +49,12 @@ DocxStyles::DocxStyles(const XmlNode* styles, const XmlNode* numbering,
         }
     }
     if (numbering) {
-        for (const auto& node : numbering->children) {
+        for (const XmlNode* node : numbering->children()) {
             if (node->name == "w:abstractNum") {
                 const std::string* id = node->attribute("w:abstractNumId");
                 if (!id) continue;
                 auto& levels = abstract_[*id];
-                for (const auto& lvl : node->children) {
+                for (const XmlNode* lvl : node->children()) {
                     if (lvl->name != "w:lvl") continue;
                     DocxLevel level;
                     if (const XmlNode* f = lvl->child("w:numFmt"); f && val(*f)) level.format = *val(*f);
@@ -70,7 +70,7 @@ DocxStyles::DocxStyles(const XmlNode* styles, const XmlNode* numbering,
         }
     }
     if (relationships) {
-        for (const auto& node : relationships->children) {
+        for (const XmlNode* node : relationships->children()) {
             if (node->name != "Relationship") continue;
             const std::string* id = node->attribute("Id");
             const std::string* type = node->attribute("Type");

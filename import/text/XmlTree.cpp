@@ -2,68 +2,28 @@
 
 #include <expat.h>
 
+#include <vector>
+
 namespace pagora::import::text {
 
 const std::string* XmlNode::attribute(std::string_view key) const {
-    for (const auto& [k, v] : attributes)
-        if (k == key) return &v;
+    for (const XmlAttribute* a = firstAttribute_; a; a = a->next)
+        if (a->key == key) return &a->value;
     return nullptr;
 }
 
 const XmlNode* XmlNode::child(std::string_view childName) const {
-    for (const auto& c : children)
-        if (c->name == childName) return c.get();
+    for (const XmlNode* c = firstChild_; c; c = c->next_)
+        if (c->name == childName) return c;
     return nullptr;
 }
 
 struct XmlTreeBuilder::State {
     XML_Parser parser = nullptr;
-    std::unique_ptr<XmlNode> root;
+    std::unique_ptr<XmlDocument> document = std::make_unique<XmlDocument>();
     std::vector<XmlNode*> stack;
     int skippedDepth = 0; // levels below the cut-off
     bool failed = false;
-
-    static void onStart(void* data, const XML_Char* name, const XML_Char** attrs) {
-        auto* s = static_cast<State*>(data);
-        if (s->skippedDepth > 0 || static_cast<int>(s->stack.size()) >= kMaxXmlDepth) {
-            ++s->skippedDepth;
-            return;
-        }
-        auto node = std::make_unique<XmlNode>();
-        node->name = name;
-        for (int i = 0; attrs[i]; i += 2) node->attributes.emplace_back(attrs[i], attrs[i + 1]);
-        XmlNode* raw = node.get();
-        if (s->stack.empty()) {
-            if (s->root) return; // a second root cannot occur in well-formed XML
-            s->root = std::move(node);
-        } else {
-            s->stack.back()->children.push_back(std::move(node));
-        }
-        s->stack.push_back(raw);
-    }
-
-    static void onEnd(void* data, const XML_Char*) {
-        auto* s = static_cast<State*>(data);
-        if (s->skippedDepth > 0) {
-            --s->skippedDepth;
-            return;
-        }
-        if (!s->stack.empty()) s->stack.pop_back();
-    }
-
-    static void onText(void* data, const XML_Char* text, int length) {
-        auto* s = static_cast<State*>(data);
-        if (s->skippedDepth > 0 || s->stack.empty()) return;
-        auto& children = s->stack.back()->children;
-        // Expat may report one text in pieces: they join into one node.
-        if (!children.empty() && children.back()->isText()) {
-            children.back()->text.append(text, static_cast<std::size_t>(length));
-            return;
-        }
-        auto node = std::make_unique<XmlNode>();
-        node->text.assign(text, static_cast<std::size_t>(length));
-        children.push_back(std::move(node));
-    }
 };
 
 XmlTreeBuilder::XmlTreeBuilder() : state_(std::make_unique<State>()) {
@@ -72,9 +32,63 @@ XmlTreeBuilder::XmlTreeBuilder() : state_(std::make_unique<State>()) {
         state_->failed = true;
         return;
     }
-    XML_SetUserData(state_->parser, state_.get());
-    XML_SetElementHandler(state_->parser, State::onStart, State::onEnd);
-    XML_SetCharacterDataHandler(state_->parser, State::onText);
+    XML_SetUserData(state_->parser, this);
+    XML_SetElementHandler(
+        state_->parser,
+        [](void* data, const XML_Char* name, const XML_Char** attrs) {
+            State& s = *static_cast<XmlTreeBuilder*>(data)->state_;
+            if (s.skippedDepth > 0 || static_cast<int>(s.stack.size()) >= kMaxXmlDepth) {
+                ++s.skippedDepth;
+                return;
+            }
+            if (s.stack.empty() && s.document->root) {
+                ++s.skippedDepth; // a second root cannot occur in well-formed XML
+                return;
+            }
+            XmlNode& node = s.document->nodes.emplace_back();
+            node.name = name;
+            XmlAttribute* last = nullptr;
+            for (int i = 0; attrs[i]; i += 2) {
+                XmlAttribute& a = s.document->attributes.emplace_back();
+                a.key = attrs[i];
+                a.value = attrs[i + 1];
+                if (last) last->next = &a;
+                else node.firstAttribute_ = &a;
+                last = &a;
+            }
+            if (s.stack.empty()) {
+                s.document->root = &node;
+            } else {
+                XmlNode& parent = *s.stack.back();
+                if (parent.lastChild_) parent.lastChild_->next_ = &node;
+                else parent.firstChild_ = &node;
+                parent.lastChild_ = &node;
+            }
+            s.stack.push_back(&node);
+        },
+        [](void* data, const XML_Char*) {
+            State& s = *static_cast<XmlTreeBuilder*>(data)->state_;
+            if (s.skippedDepth > 0) {
+                --s.skippedDepth;
+                return;
+            }
+            if (!s.stack.empty()) s.stack.pop_back();
+        });
+    XML_SetCharacterDataHandler(state_->parser, [](void* data, const XML_Char* text, int length) {
+        State& s = *static_cast<XmlTreeBuilder*>(data)->state_;
+        if (s.skippedDepth > 0 || s.stack.empty()) return;
+        XmlNode& parent = *s.stack.back();
+        // Expat may report one text in pieces: they join into one node.
+        if (parent.lastChild_ && parent.lastChild_->isText()) {
+            parent.lastChild_->text.append(text, static_cast<std::size_t>(length));
+            return;
+        }
+        XmlNode& node = s.document->nodes.emplace_back();
+        node.text.assign(text, static_cast<std::size_t>(length));
+        if (parent.lastChild_) parent.lastChild_->next_ = &node;
+        else parent.firstChild_ = &node;
+        parent.lastChild_ = &node;
+    });
     XML_SetParamEntityParsing(state_->parser, XML_PARAM_ENTITY_PARSING_NEVER);
 }
 
@@ -99,12 +113,15 @@ bool XmlTreeBuilder::feed(std::string_view chunk, bool last) {
     return true;
 }
 
-std::unique_ptr<XmlNode> XmlTreeBuilder::take() {
+std::unique_ptr<XmlDocument> XmlTreeBuilder::take() {
     // Malformed XML keeps what was read before the fault: a damaged part still gives its text.
-    return std::move(state_->root);
+    std::unique_ptr<XmlDocument> document = std::move(state_->document);
+    state_->document = std::make_unique<XmlDocument>();
+    state_->stack.clear();
+    return document;
 }
 
-std::unique_ptr<XmlNode> parseXml(std::string_view xml) {
+std::unique_ptr<XmlDocument> parseXml(std::string_view xml) {
     XmlTreeBuilder builder;
     builder.feed(xml, true);
     return builder.take();
