@@ -177,7 +177,7 @@ Json finishRunProps(RunProps run) {
     dropIf("strikethrough", false);
     dropIf("position", "normal");
     dropIf("caps", "normal");
-    return p;
+    return std::move(run.props);
 }
 
 std::string listFormat(const std::string& format) {
@@ -422,7 +422,7 @@ private:
                 }
             }
         }
-        out.text(text, format);
+        out.text(std::move(text), std::move(format));
     }
 
     void table(const XmlNode& tbl, ParagraphCollector& out) {

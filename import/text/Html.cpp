@@ -185,7 +185,8 @@ private:
         if (depth > 64) return {};
         for (const markup::Node& child : node.children) {
             if (!child.isElement()) continue;
-            if (const std::string* l = find(css_.styleOf(child), "mso-list"); l && parseMsoList(*l).ignore) {
+            const Style style = css_.styleOf(child);
+            if (const std::string* l = find(style, "mso-list"); l && parseMsoList(*l).ignore) {
                 std::string t = child.textContent();
                 std::string out;
                 for (std::size_t k = 0; k < t.size(); ++k) {

@@ -31,6 +31,16 @@ void ParagraphCollector::text(std::u16string_view text, const RunFormat& format)
     open_->runs.push_back(std::move(run));
 }
 
+void ParagraphCollector::text(std::u16string&& text, RunFormat&& format) {
+    if (text.empty()) return;
+    if (!open_) start(std::nullopt);
+    model::Run& run = open_->runs.emplace_back();
+    run.text = std::move(text);
+    run.styleId = std::move(format.styleId);
+    run.props = std::move(format.props);
+    run.link = std::move(format.link);
+}
+
 void ParagraphCollector::keepOpenParagraph() {
     if (!open_) start(std::nullopt);
     keepEmpty_ = true;

@@ -36,6 +36,8 @@ public:
                KeepEmpty keepEmpty = KeepEmpty::No);
     // Appends a run; opens a plain paragraph when none is open. Empty text is ignored.
     void text(std::u16string_view text, const RunFormat& format = {});
+    // The same, taking over the text and the formatting.
+    void text(std::u16string&& text, RunFormat&& format);
     // Finishes the open paragraph: kept when a run has text or it was marked keep-empty.
     void end();
     // Marks the open paragraph to be kept even when it stays empty.
