@@ -69,14 +69,14 @@ core::PublicationReadResult importTextDocument(std::span<const std::uint8_t> byt
                                                const std::string& name) {
     model::NewPublicationOptions options;
     options.locale = systemLocale();
-    core::Editor editor(
-        std::make_shared<const model::Publication>(model::newPublication(options)));
+    core::Editor editor(std::make_shared<const model::Publication>(model::newPublication(options)));
     const std::string fileName = fs::path(name).filename().string();
     core::ContentImportResult imported =
         import::text::importTextFile(editor, bytes, fileName, std::nullopt);
     if (!imported.itemId)
-        throw InputError("could not import " + name + ": " +
-                         (imported.warnings.empty() ? "it holds no text" : imported.warnings.front()));
+        throw InputError(
+            "could not import " + name + ": " +
+            (imported.warnings.empty() ? "it holds no text" : imported.warnings.front()));
     core::PublicationReadResult result;
     result.publication = *editor.publication();
     result.warnings = std::move(imported.warnings);

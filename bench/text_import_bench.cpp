@@ -31,7 +31,8 @@ public:
     }
     std::string sentence(int words) {
         std::string out;
-        for (int k = 0; k < words; ++k) out += (k ? " " : "") + next();
+        for (int k = 0; k < words; ++k)
+            out += (k ? " " : "") + next();
         return out;
     }
 
@@ -47,22 +48,34 @@ std::string markdownMegabyte() {
     int block = 0;
     while (md.size() < kTargetBytes) {
         switch (block++ % 6) {
-        case 0: md += "## " + words.sentence(4) + "\n\n"; break;
+        case 0:
+            md += "## " + words.sentence(4) + "\n\n";
+            break;
         case 1:
             md += words.sentence(12) + " **" + words.sentence(3) + "** and *" + words.sentence(2) +
                   "* with `code` and [a link](https://example.org/" + words.next() + ").\n" +
                   words.sentence(20) + "\n\n";
             break;
-        case 2: md += "- " + words.sentence(8) + "\n- " + words.sentence(6) + "\n  - " + words.sentence(5) + "\n\n"; break;
-        case 3: md += "> " + words.sentence(25) + "\n\n"; break;
-        case 4: md += "1. " + words.sentence(7) + "\n2. " + words.sentence(9) + "\n\n"; break;
-        default: md += words.sentence(40) + "\n\n"; break;
+        case 2:
+            md += "- " + words.sentence(8) + "\n- " + words.sentence(6) + "\n  - " +
+                  words.sentence(5) + "\n\n";
+            break;
+        case 3:
+            md += "> " + words.sentence(25) + "\n\n";
+            break;
+        case 4:
+            md += "1. " + words.sentence(7) + "\n2. " + words.sentence(9) + "\n\n";
+            break;
+        default:
+            md += words.sentence(40) + "\n\n";
+            break;
         }
     }
     return md;
 }
 
-std::vector<std::uint8_t> docxMegabyte() {
+// The package, and the size of its document part once inflated.
+std::pair<std::vector<std::uint8_t>, std::size_t> docxMegabyte() {
     Words words;
     const std::string head =
         "<?xml version=\"1.0\"?><w:document "
@@ -74,6 +87,7 @@ std::vector<std::uint8_t> docxMegabyte() {
     // Grow the body until the compressed package reaches a megabyte.
     std::string body;
     std::vector<std::uint8_t> zip;
+    std::size_t xmlBytes = 0;
     int paragraph = 0;
     while (zip.size() < kTargetBytes) {
         for (int k = 0; k < 2000; ++k, ++paragraph) {
@@ -83,12 +97,14 @@ std::vector<std::uint8_t> docxMegabyte() {
             else
                 body += "<w:p><w:r><w:t xml:space=\"preserve\">" + words.sentence(15) +
                         " </w:t></w:r><w:r><w:rPr><w:b/><w:i/></w:rPr><w:t>" + words.sentence(3) +
-                        "</w:t></w:r><w:r><w:tab/><w:t>" + words.sentence(10) + "</w:t></w:r></w:p>";
+                        "</w:t></w:r><w:r><w:tab/><w:t>" + words.sentence(10) +
+                        "</w:t></w:r></w:p>";
         }
-        zip = buildZip({{"word/document.xml", head + body + "</w:body></w:document>", true},
-                        {"word/styles.xml", styles, true}});
+        const std::string document = head + body + "</w:body></w:document>";
+        xmlBytes = document.size();
+        zip = buildZip({{"word/document.xml", document, true}, {"word/styles.xml", styles, true}});
     }
-    return zip;
+    return {zip, xmlBytes};
 }
 
 core::Editor newEditor() {
@@ -123,7 +139,9 @@ void BM_MarkdownMegabyte(benchmark::State& state) {
 BENCHMARK(BM_MarkdownMegabyte)->Unit(benchmark::kMillisecond);
 
 void BM_DocxMegabyte(benchmark::State& state) {
-    importInto(state, docxMegabyte(), "book.docx");
+    const auto [bytes, xmlBytes] = docxMegabyte();
+    importInto(state, bytes, "book.docx");
+    state.counters["document_xml_bytes"] = static_cast<double>(xmlBytes);
 }
 BENCHMARK(BM_DocxMegabyte)->Unit(benchmark::kMillisecond);
 

@@ -15,7 +15,8 @@ Importer withWarningRule(Importer importer, ImportWarningSink onWarnings) {
             onWarnings(result.warnings, fileName, editor);
         } else {
             std::string line = "Import " + fileName + ":";
-            for (const std::string& warning : result.warnings) line += " " + warning;
+            for (const std::string& warning : result.warnings)
+                line += " " + warning;
             logLine(line);
         }
         if (!result.itemId)

@@ -18,9 +18,8 @@ public:
 };
 
 // Receives the warnings of a content import with the file's name.
-using ImportWarningSink =
-    std::function<void(const std::vector<std::string>& warnings, const std::string& fileName,
-                       Editor& editor)>;
+using ImportWarningSink = std::function<void(const std::vector<std::string>& warnings,
+                                             const std::string& fileName, Editor& editor)>;
 
 // The importer with the rule around its import: warnings go to `onWarnings` (without one, to
 // the log as "Import {fileName}:" and the warnings); when no item was inserted as well, the

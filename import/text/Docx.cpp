@@ -63,11 +63,21 @@ std::optional<model::Color> hexColor(const std::string& hex) {
 
 std::optional<model::Color> highlightColor(const std::string& name) {
     static const std::array<std::pair<std::string_view, const char*>, 16> kColors = {{
-        {"yellow", "FFFF00"},      {"green", "00FF00"},       {"cyan", "00FFFF"},
-        {"magenta", "FF00FF"},     {"blue", "0000FF"},        {"red", "FF0000"},
-        {"darkBlue", "000080"},    {"darkCyan", "008080"},    {"darkGreen", "008000"},
-        {"darkMagenta", "800080"}, {"darkRed", "800000"},     {"darkYellow", "808000"},
-        {"darkGray", "808080"},    {"lightGray", "C0C0C0"},   {"black", "000000"},
+        {"yellow", "FFFF00"},
+        {"green", "00FF00"},
+        {"cyan", "00FFFF"},
+        {"magenta", "FF00FF"},
+        {"blue", "0000FF"},
+        {"red", "FF0000"},
+        {"darkBlue", "000080"},
+        {"darkCyan", "008080"},
+        {"darkGreen", "008000"},
+        {"darkMagenta", "800080"},
+        {"darkRed", "800000"},
+        {"darkYellow", "808000"},
+        {"darkGray", "808080"},
+        {"lightGray", "C0C0C0"},
+        {"black", "000000"},
         {"white", "FFFFFF"},
     }};
     for (const auto& [known, hex] : kColors)
@@ -123,9 +133,12 @@ void applyRunProps(const XmlNode& rPr, RunProps& out, bool rtl) {
                     break;
                 }
         } else if (n == "w:vertAlign") {
-            if (v && *v == "superscript") p["position"] = "superscript";
-            else if (v && *v == "subscript") p["position"] = "subscript";
-            else if (v) p["position"] = "normal";
+            if (v && *v == "superscript")
+                p["position"] = "superscript";
+            else if (v && *v == "subscript")
+                p["position"] = "subscript";
+            else if (v)
+                p["position"] = "normal";
         } else if (n == "w:caps") {
             p["caps"] = toggleOn(*e) ? "allCaps" : "normal";
         } else if (n == "w:smallCaps") {
@@ -152,7 +165,8 @@ void applyRunProps(const XmlNode& rPr, RunProps& out, bool rtl) {
         int halfPoints = 0;
         const std::string& s = *val(*sz);
         const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), halfPoints);
-        if (ec == std::errc() && halfPoints >= 1 && halfPoints <= 3276) p["fontSize"] = halfPoints / 2.0;
+        if (ec == std::errc() && halfPoints >= 1 && halfPoints <= 3276)
+            p["fontSize"] = halfPoints / 2.0;
     }
     if (shading && !highlighted) {
         const std::string* fill = shading->attribute("w:fill");
@@ -215,11 +229,14 @@ std::optional<std::pair<std::size_t, bool>> typedMarker(std::u16string_view text
         ++i;
     } else {
         const std::size_t digits = i;
-        while (i < text.size() && i - digits < 9 && text[i] >= u'0' && text[i] <= u'9') ++i;
+        while (i < text.size() && i - digits < 9 && text[i] >= u'0' && text[i] <= u'9')
+            ++i;
         if (i == digits) return std::nullopt;
         numbered = true;
-        if (i < text.size() && (text[i] == u'.' || text[i] == u')')) ++i;
-        else if (!tab) return std::nullopt;
+        if (i < text.size() && (text[i] == u'.' || text[i] == u')'))
+            ++i;
+        else if (!tab)
+            return std::nullopt;
     }
     if (i >= text.size() || text[i] != u'\t') return std::nullopt;
     return std::make_pair(i + 1, numbered);
@@ -232,8 +249,10 @@ public:
 
     void block(const XmlNode& parent, ParagraphCollector& out) {
         for (const XmlNode* node : parent.children()) {
-            if (node->name == "w:p") paragraph(*node, out);
-            else if (node->name == "w:tbl") table(*node, out);
+            if (node->name == "w:p")
+                paragraph(*node, out);
+            else if (node->name == "w:tbl")
+                table(*node, out);
             else if (node->name == "w:sdt" || node->name == "w:sdtContent" ||
                      node->name == "w:customXml" || node->name == "w:ins")
                 block(*node, out);
@@ -271,13 +290,17 @@ private:
             for (const XmlNode* e : ppr->children()) {
                 const std::string* v = val(*e);
                 if (e->name == "w:jc" && v) {
-                    if (*v == "left" || *v == "start") props["align"] = "start";
-                    else if (*v == "right" || *v == "end") props["align"] = "end";
-                    else if (*v == "center") props["align"] = "center";
+                    if (*v == "left" || *v == "start")
+                        props["align"] = "start";
+                    else if (*v == "right" || *v == "end")
+                        props["align"] = "end";
+                    else if (*v == "center")
+                        props["align"] = "center";
                     else if (*v == "both" || v->starts_with("kashida") || *v == "lowKashida" ||
                              *v == "mediumKashida" || *v == "highKashida" || *v == "thaiDistribute")
                         props["align"] = "justify";
-                    else if (*v == "distribute") props["align"] = "justifyAll";
+                    else if (*v == "distribute")
+                        props["align"] = "justifyAll";
                 } else if (e->name == "w:bidi") {
                     props["direction"] = toggleOn(*e) ? "rtl" : "ltr";
                 } else if (e->name == "w:numPr") {
@@ -309,7 +332,8 @@ private:
         const XmlNode* id = numPr.child("w:numId");
         if (!id || !val(*id) || *val(*id) == "0") return false;
         int ilvl = 0;
-        if (const XmlNode* l = numPr.child("w:ilvl"); l && val(*l)) ilvl = std::atoi(val(*l)->c_str());
+        if (const XmlNode* l = numPr.child("w:ilvl"); l && val(*l))
+            ilvl = std::atoi(val(*l)->c_str());
         ilvl = std::clamp(ilvl, 0, 8);
         const bool keepsStyle =
             style && (style->starts_with("ps_h") || *style == "ps_title" ||
@@ -322,16 +346,14 @@ private:
             const std::size_t percent = level->text.find('%');
             const std::string prefix =
                 percent == std::string::npos ? std::string() : level->text.substr(0, percent);
-            const std::string suffix = percent == std::string::npos
-                                           ? std::string(".")
-                                           : level->text.substr(std::min(level->text.size(), percent + 2));
+            const std::string suffix =
+                percent == std::string::npos
+                    ? std::string(".")
+                    : level->text.substr(std::min(level->text.size(), percent + 2));
             if (level->format != "decimal" || !prefix.empty() || suffix != ".")
-                props["list"] = Json{{"type", "number"},
-                                     {"format", listFormat(level->format)},
-                                     {"prefix", prefix},
-                                     {"suffix", suffix},
-                                     {"start", level->start},
-                                     {"indent", 18}};
+                props["list"] = Json{{"type", "number"},      {"format", listFormat(level->format)},
+                                     {"prefix", prefix},      {"suffix", suffix},
+                                     {"start", level->start}, {"indent", 18}};
         }
         if (ilvl > 0) props["indentStart"] = 14 * (ilvl + 1);
         return true;
@@ -382,12 +404,16 @@ private:
             if (n == "w:fldChar") {
                 const std::string* type = e->attribute("w:fldCharType");
                 if (!type) continue;
-                if (*type == "begin" && fields_.size() < kMaxFieldDepth) fields_.push_back(true);
-                else if (*type == "separate" && !fields_.empty()) fields_.back() = false;
-                else if (*type == "end" && !fields_.empty()) fields_.pop_back();
+                if (*type == "begin" && fields_.size() < kMaxFieldDepth)
+                    fields_.push_back(true);
+                else if (*type == "separate" && !fields_.empty())
+                    fields_.back() = false;
+                else if (*type == "end" && !fields_.empty())
+                    fields_.pop_back();
                 continue;
             }
-            if (n == "w:drawing" || n == "w:pict" || n == "w:object" || n == "mc:AlternateContent") {
+            if (n == "w:drawing" || n == "w:pict" || n == "w:object" ||
+                n == "mc:AlternateContent") {
                 addWarning(warnings_, kPictureWarning);
                 continue;
             }
@@ -415,8 +441,10 @@ private:
             } else if (n == "w:sym") {
                 const std::string* hex = e->attribute("w:char");
                 unsigned value = 0;
-                if (hex && std::from_chars(hex->data(), hex->data() + hex->size(), value, 16).ec ==
-                               std::errc() && value > 0 && value < 0xFFFF) {
+                if (hex &&
+                    std::from_chars(hex->data(), hex->data() + hex->size(), value, 16).ec ==
+                        std::errc() &&
+                    value > 0 && value < 0xFFFF) {
                     if (value >= 0xF000 && value <= 0xF0FF) value -= 0xF000;
                     if (value >= 0x20) text.push_back(static_cast<char16_t>(value));
                 }

@@ -42,8 +42,8 @@ DocxStyles::DocxStyles(const XmlNode* styles, const XmlNode* numbering,
             style.paragraphProps = node->child("w:pPr");
             style.runProps = node->child("w:rPr");
             const std::string* isDefault = node->attribute("w:default");
-            if (style.type == "paragraph" && isDefault && (*isDefault == "1" || *isDefault == "true") &&
-                !defaultParagraph_)
+            if (style.type == "paragraph" && isDefault &&
+                (*isDefault == "1" || *isDefault == "true") && !defaultParagraph_)
                 defaultParagraph_ = style.id;
             styles_.emplace(style.id, std::move(style));
         }
@@ -57,8 +57,10 @@ DocxStyles::DocxStyles(const XmlNode* styles, const XmlNode* numbering,
                 for (const XmlNode* lvl : node->children()) {
                     if (lvl->name != "w:lvl") continue;
                     DocxLevel level;
-                    if (const XmlNode* f = lvl->child("w:numFmt"); f && val(*f)) level.format = *val(*f);
-                    if (const XmlNode* t = lvl->child("w:lvlText"); t && val(*t)) level.text = *val(*t);
+                    if (const XmlNode* f = lvl->child("w:numFmt"); f && val(*f))
+                        level.format = *val(*f);
+                    if (const XmlNode* t = lvl->child("w:lvlText"); t && val(*t))
+                        level.text = *val(*t);
                     if (const XmlNode* s = lvl->child("w:start")) level.start = toInt(val(*s), 1);
                     levels[toInt(lvl->attribute("w:ilvl"), 0)] = std::move(level);
                 }

@@ -27,18 +27,20 @@ bool oneOf(std::string_view name, std::initializer_list<std::string_view> names)
 }
 
 bool isSkipped(std::string_view name) {
-    return oneOf(name, {"script", "style", "head", "title", "meta", "link", "template", "noscript",
-                        "iframe", "object", "svg", "math", "canvas", "video", "audio", "select",
-                        "button", "input", "textarea", "xml", "o:smarttagtype"});
+    return oneOf(name,
+                 {"script",   "style",  "head",   "title", "meta",     "link",   "template",
+                  "noscript", "iframe", "object", "svg",   "math",     "canvas", "video",
+                  "audio",    "select", "button", "input", "textarea", "xml",    "o:smarttagtype"});
 }
 
 bool isBlockElement(std::string_view name) {
-    return oneOf(name, {"p",       "div",    "h1",     "h2",      "h3",         "h4",     "h5",
-                        "h6",      "li",     "blockquote", "pre", "section",    "article", "header",
-                        "footer",  "main",   "nav",    "aside",   "figure",     "figcaption",
-                        "address", "center", "dt",     "dd",      "dl",         "ul",     "ol",
-                        "table",   "tr",     "caption", "hr",     "body",       "html",   "form",
-                        "fieldset", "legend", "details", "summary"});
+    return oneOf(name,
+                 {"p",      "div",     "h1",         "h2",    "h3",      "h4",         "h5",
+                  "h6",     "li",      "blockquote", "pre",   "section", "article",    "header",
+                  "footer", "main",    "nav",        "aside", "figure",  "figcaption", "address",
+                  "center", "dt",      "dd",         "dl",    "ul",      "ol",         "table",
+                  "tr",     "caption", "hr",         "body",  "html",    "form",       "fieldset",
+                  "legend", "details", "summary"});
 }
 
 const std::string* find(const Style& style, const std::string& key) {
@@ -103,8 +105,10 @@ public:
 
     void children(const markup::Node& node, const Inherited& inherited) {
         for (const markup::Node& child : node.children) {
-            if (child.isElement()) element(child, inherited);
-            else text(child.text, inherited);
+            if (child.isElement())
+                element(child, inherited);
+            else
+                text(child.text, inherited);
         }
     }
 
@@ -118,7 +122,8 @@ private:
         if (model::Paragraph* open = out_.open()) {
             // Trailing spaces go.
             for (auto run = open->runs.rbegin(); run != open->runs.rend(); ++run) {
-                while (!run->text.empty() && run->text.back() == u' ') run->text.pop_back();
+                while (!run->text.empty() && run->text.back() == u' ')
+                    run->text.pop_back();
                 if (!run->text.empty()) break;
             }
         }
@@ -170,8 +175,10 @@ private:
     }
 
     static bool hidden(const Style& style) {
-        if (const std::string* d = find(style, "display"); d && lowerAscii(*d) == "none") return true;
-        if (const std::string* h = find(style, "mso-hide"); h && lowerAscii(*h) == "all") return true;
+        if (const std::string* d = find(style, "display"); d && lowerAscii(*d) == "none")
+            return true;
+        if (const std::string* h = find(style, "mso-hide"); h && lowerAscii(*h) == "all")
+            return true;
         if (const std::string* l = find(style, "mso-list")) {
             const MsoList list = parseMsoList(*l);
             if (list.ignore && !list.named) return true;
@@ -194,7 +201,8 @@ private:
                         ++k;
                         continue;
                     }
-                    if (t[k] != ' ' && t[k] != '\t' && t[k] != '\n' && t[k] != '\r') out.push_back(t[k]);
+                    if (t[k] != ' ' && t[k] != '\t' && t[k] != '\n' && t[k] != '\r')
+                        out.push_back(t[k]);
                 }
                 return out;
             }
@@ -242,7 +250,8 @@ private:
         if (name == "font") {
             if (const std::string* c = node.attr("color"))
                 if (const auto color = parseCssColor(*c)) p["color"] = model::toJson(*color);
-            if (const std::string* face = node.attr("face")) p["fontFamily"] = fontFamilyFrom(*face);
+            if (const std::string* face = node.attr("face"))
+                p["fontFamily"] = fontFamilyFrom(*face);
             if (const std::string* s = node.attr("size")) {
                 static constexpr double kSizes[] = {7.5, 10, 12, 13.5, 18, 24, 36};
                 const std::string v(trimAscii(*s));
@@ -259,13 +268,18 @@ private:
         for (const auto& [key, value] : style) {
             const std::string v = lowerAscii(trimAscii(value));
             if (key == "font-weight") {
-                if (v == "bold" || v == "bolder") p["fontWeight"] = 700;
-                else if (v == "normal" || v == "lighter") p["fontWeight"] = 400;
-                else if (!v.empty() && v.find_first_not_of("0123456789") == std::string::npos && v.size() < 6)
+                if (v == "bold" || v == "bolder")
+                    p["fontWeight"] = 700;
+                else if (v == "normal" || v == "lighter")
+                    p["fontWeight"] = 400;
+                else if (!v.empty() && v.find_first_not_of("0123456789") == std::string::npos &&
+                         v.size() < 6)
                     p["fontWeight"] = std::clamp(std::stoi(v), 100, 900);
             } else if (key == "font-style") {
-                if (v == "italic" || v == "oblique") p["fontStyle"] = "italic";
-                else if (v == "normal") p["fontStyle"] = "normal";
+                if (v == "italic" || v == "oblique")
+                    p["fontStyle"] = "italic";
+                else if (v == "normal")
+                    p["fontStyle"] = "normal";
             } else if (key == "font-size") {
                 if (const auto size = parseFontSize(v, in.size)) setSize(in, *size);
             } else if (key == "font-family") {
@@ -292,8 +306,10 @@ private:
                 if (v.find("line-through") != std::string::npos) p["strikethrough"] = true;
                 if (v == "none") p["underline"] = false, p["strikethrough"] = false;
             } else if (key == "vertical-align") {
-                if (v == "super") p["position"] = "superscript";
-                else if (v == "sub") p["position"] = "subscript";
+                if (v == "super")
+                    p["position"] = "superscript";
+                else if (v == "sub")
+                    p["position"] = "subscript";
             } else if (key == "text-transform") {
                 if (v == "uppercase") p["caps"] = "allCaps";
             } else if (key == "font-variant") {
@@ -361,11 +377,16 @@ private:
             endParagraph();
             std::optional<std::string> paragraphStyle;
             Json props = Json::object();
-            if (name == "h1") paragraphStyle = "ps_h1";
-            else if (name == "h2") paragraphStyle = "ps_h2";
-            else if (oneOf(name, {"h3", "h4", "h5", "h6"})) paragraphStyle = "ps_h3";
-            else if (name == "blockquote") paragraphStyle = "ps_quote";
-            else if (name == "figcaption" || name == "caption") paragraphStyle = "ps_caption";
+            if (name == "h1")
+                paragraphStyle = "ps_h1";
+            else if (name == "h2")
+                paragraphStyle = "ps_h2";
+            else if (oneOf(name, {"h3", "h4", "h5", "h6"}))
+                paragraphStyle = "ps_h3";
+            else if (name == "blockquote")
+                paragraphStyle = "ps_quote";
+            else if (name == "figcaption" || name == "caption")
+                paragraphStyle = "ps_caption";
             else if ((name == "p" || name == "div") && hasWord(node.attr("class"), "title"))
                 paragraphStyle = "ps_title";
             else if ((name == "p" || name == "div") && hasWord(node.attr("class"), "subtitle"))
@@ -414,8 +435,10 @@ void collectStyles(const markup::Node& node, CssRules& css, int depth = 0) {
     if (depth > static_cast<int>(markup::kMaxOpenElements) + 1) return;
     for (const markup::Node& child : node.children) {
         if (!child.isElement()) continue;
-        if (child.name == "style") css.addSheet(child.textContent());
-        else collectStyles(child, css, depth + 1);
+        if (child.name == "style")
+            css.addSheet(child.textContent());
+        else
+            collectStyles(child, css, depth + 1);
     }
 }
 

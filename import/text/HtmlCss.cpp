@@ -55,9 +55,13 @@ std::string lowerAscii(std::string_view text) {
 }
 
 std::string_view trimAscii(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    const auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+    };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
     return text;
 }
 
@@ -99,8 +103,8 @@ void CssRules::addSheet(std::string_view css) {
     while (i < text.size()) {
         const std::size_t open = text.find('{', i);
         const std::size_t semicolon = text.find(';', i);
-        const std::string_view prelude = trimAscii(std::string_view(text).substr(
-            i, (open == std::string::npos ? text.size() : open) - i));
+        const std::string_view prelude = trimAscii(
+            std::string_view(text).substr(i, (open == std::string::npos ? text.size() : open) - i));
         if (!prelude.empty() && prelude.front() == '@' &&
             (open == std::string::npos || (semicolon != std::string::npos && semicolon < open))) {
             i = semicolon == std::string::npos ? text.size() : semicolon + 1;
@@ -110,8 +114,10 @@ void CssRules::addSheet(std::string_view css) {
         // The block ends at the matching brace (or with the text).
         std::size_t close = open + 1;
         for (int depth = 1; close < text.size(); ++close) {
-            if (text[close] == '{') ++depth;
-            else if (text[close] == '}' && --depth == 0) break;
+            if (text[close] == '{')
+                ++depth;
+            else if (text[close] == '}' && --depth == 0)
+                break;
         }
         const std::string_view block = std::string_view(text).substr(open + 1, close - open - 1);
         i = close + 1;
@@ -129,7 +135,8 @@ void CssRules::addSheet(std::string_view css) {
             if (selector[0] == '*') {
                 k = 1;
             } else {
-                while (k < selector.size() && isIdentChar(selector[k])) ++k;
+                while (k < selector.size() && isIdentChar(selector[k]))
+                    ++k;
                 rule.tag = lowerAscii(selector.substr(0, k));
                 if (!rule.tag.empty()) rule.specificity += 1;
             }
@@ -141,14 +148,17 @@ void CssRules::addSheet(std::string_view css) {
                     break;
                 }
                 std::size_t end = k + 1;
-                while (end < selector.size() && isIdentChar(selector[end])) ++end;
+                while (end < selector.size() && isIdentChar(selector[end]))
+                    ++end;
                 if (end == k + 1) {
                     simple = false;
                     break;
                 }
                 std::string name(selector.substr(k + 1, end - k - 1));
-                if (kind == '.') rule.classes.push_back(std::move(name)), rule.specificity += 10;
-                else rule.ids.push_back(std::move(name)), rule.specificity += 100;
+                if (kind == '.')
+                    rule.classes.push_back(std::move(name)), rule.specificity += 10;
+                else
+                    rule.ids.push_back(std::move(name)), rule.specificity += 100;
                 k = end;
             }
             if (!simple) continue;
@@ -168,21 +178,25 @@ std::map<std::string, std::string> CssRules::styleOf(const markup::Node& element
         std::vector<const Rule*> matching;
         for (const Rule& rule : rules_) {
             if (!rule.tag.empty() && rule.tag != element.name) continue;
-            const bool classesMatch = std::all_of(rule.classes.begin(), rule.classes.end(), [&](const std::string& c) {
-                return std::find(classes.begin(), classes.end(), c) != classes.end();
-            });
+            const bool classesMatch =
+                std::all_of(rule.classes.begin(), rule.classes.end(), [&](const std::string& c) {
+                    return std::find(classes.begin(), classes.end(), c) != classes.end();
+                });
             const bool idsMatch = std::all_of(rule.ids.begin(), rule.ids.end(),
                                               [&](const std::string& i) { return id && *id == i; });
             if (classesMatch && idsMatch) matching.push_back(&rule);
         }
         std::stable_sort(matching.begin(), matching.end(), [](const Rule* a, const Rule* b) {
-            return a->specificity != b->specificity ? a->specificity < b->specificity : a->order < b->order;
+            return a->specificity != b->specificity ? a->specificity < b->specificity
+                                                    : a->order < b->order;
         });
         for (const Rule* rule : matching)
-            for (const auto& [name, value] : rule->declarations) style[name] = value;
+            for (const auto& [name, value] : rule->declarations)
+                style[name] = value;
     }
     if (const std::string* inline_ = element.attr("style"))
-        for (const auto& [name, value] : parseDeclarations(*inline_)) style[name] = value;
+        for (const auto& [name, value] : parseDeclarations(*inline_))
+            style[name] = value;
     return style;
 }
 
@@ -193,7 +207,8 @@ std::optional<model::Color> parseCssColor(std::string_view text) {
         std::string hex = v.substr(1);
         if (hex.size() == 3 || hex.size() == 4) {
             std::string full;
-            for (std::size_t k = 0; k < 3; ++k) full += std::string(2, hex[k]);
+            for (std::size_t k = 0; k < 3; ++k)
+                full += std::string(2, hex[k]);
             hex = full;
         }
         if (hex.size() == 8) hex.resize(6);
@@ -206,7 +221,8 @@ std::optional<model::Color> parseCssColor(std::string_view text) {
     }
     if (v.starts_with("rgb")) {
         const std::size_t open = v.find('('), close = v.find(')');
-        if (open == std::string::npos || close == std::string::npos || close < open) return std::nullopt;
+        if (open == std::string::npos || close == std::string::npos || close < open)
+            return std::nullopt;
         std::string inner = v.substr(open + 1, close - open - 1);
         std::replace(inner.begin(), inner.end(), ',', ' ');
         std::replace(inner.begin(), inner.end(), '/', ' ');
@@ -222,14 +238,16 @@ std::optional<model::Color> parseCssColor(std::string_view text) {
         return model::rgb(channels[0], channels[1], channels[2]);
     }
     static const std::pair<std::string_view, const char*> kNames[] = {
-        {"black", "#000000"},  {"white", "#ffffff"},   {"red", "#ff0000"},    {"green", "#008000"},
-        {"blue", "#0000ff"},   {"yellow", "#ffff00"},  {"cyan", "#00ffff"},   {"aqua", "#00ffff"},
-        {"magenta", "#ff00ff"}, {"fuchsia", "#ff00ff"}, {"gray", "#808080"},  {"grey", "#808080"},
-        {"silver", "#c0c0c0"}, {"maroon", "#800000"},  {"olive", "#808000"},  {"lime", "#00ff00"},
-        {"navy", "#000080"},   {"purple", "#800080"},  {"teal", "#008080"},   {"orange", "#ffa500"},
-        {"pink", "#ffc0cb"},   {"brown", "#a52a2a"},   {"darkblue", "#00008b"}, {"darkred", "#8b0000"},
+        {"black", "#000000"},     {"white", "#ffffff"},     {"red", "#ff0000"},
+        {"green", "#008000"},     {"blue", "#0000ff"},      {"yellow", "#ffff00"},
+        {"cyan", "#00ffff"},      {"aqua", "#00ffff"},      {"magenta", "#ff00ff"},
+        {"fuchsia", "#ff00ff"},   {"gray", "#808080"},      {"grey", "#808080"},
+        {"silver", "#c0c0c0"},    {"maroon", "#800000"},    {"olive", "#808000"},
+        {"lime", "#00ff00"},      {"navy", "#000080"},      {"purple", "#800080"},
+        {"teal", "#008080"},      {"orange", "#ffa500"},    {"pink", "#ffc0cb"},
+        {"brown", "#a52a2a"},     {"darkblue", "#00008b"},  {"darkred", "#8b0000"},
         {"darkgreen", "#006400"}, {"lightgray", "#d3d3d3"}, {"lightgrey", "#d3d3d3"},
-        {"darkgray", "#a9a9a9"}, {"darkgrey", "#a9a9a9"}};
+        {"darkgray", "#a9a9a9"},  {"darkgrey", "#a9a9a9"}};
     for (const auto& [name, hex] : kNames)
         if (name == v) return parseCssColor(hex);
     return std::nullopt;
@@ -250,16 +268,26 @@ std::optional<double> parseFontSize(std::string_view text, double currentSize) {
         std::string_view unit;
         const auto n = parseNumber(v, unit);
         if (!n) return std::nullopt;
-        if (unit == "pt") size = *n;
-        else if (unit == "px" || unit.empty()) size = *n * 0.75;
-        else if (unit == "em") size = *n * currentSize;
-        else if (unit == "rem") size = *n * 12;
-        else if (unit == "%") size = *n / 100 * currentSize;
-        else if (unit == "pc") size = *n * 12;
-        else if (unit == "mm") size = *n * 72 / 25.4;
-        else if (unit == "cm") size = *n * 72 / 2.54;
-        else if (unit == "in") size = *n * 72;
-        else return std::nullopt;
+        if (unit == "pt")
+            size = *n;
+        else if (unit == "px" || unit.empty())
+            size = *n * 0.75;
+        else if (unit == "em")
+            size = *n * currentSize;
+        else if (unit == "rem")
+            size = *n * 12;
+        else if (unit == "%")
+            size = *n / 100 * currentSize;
+        else if (unit == "pc")
+            size = *n * 12;
+        else if (unit == "mm")
+            size = *n * 72 / 25.4;
+        else if (unit == "cm")
+            size = *n * 72 / 2.54;
+        else if (unit == "in")
+            size = *n * 72;
+        else
+            return std::nullopt;
     }
     if (!(size > 0) || !std::isfinite(size)) return std::nullopt;
     return std::round(size * 100) / 100;
@@ -268,12 +296,14 @@ std::optional<double> parseFontSize(std::string_view text, double currentSize) {
 std::string fontFamilyFrom(std::string_view list) {
     std::string_view first = list.substr(0, list.find(','));
     first = trimAscii(first);
-    if (first.size() >= 2 && (first.front() == '"' || first.front() == '\'') && first.back() == first.front())
+    if (first.size() >= 2 && (first.front() == '"' || first.front() == '\'') &&
+        first.back() == first.front())
         first = first.substr(1, first.size() - 2);
     first = trimAscii(first);
     const std::string lower = lowerAscii(first);
     if (lower == "serif") return "Noto Serif";
-    if (lower == "sans-serif" || lower == "system-ui" || lower == "-apple-system") return "Noto Sans";
+    if (lower == "sans-serif" || lower == "system-ui" || lower == "-apple-system")
+        return "Noto Sans";
     if (lower == "monospace") return "Noto Sans Mono";
     return std::string(first);
 }

@@ -18,7 +18,8 @@ using model::Json;
 const std::string kTableWarning = "Tables were flattened to tab-separated paragraphs.";
 
 bool isBlank(Line line) {
-    return std::all_of(line.begin(), line.end(), [](char16_t c) { return c == u' ' || c == u'\t'; });
+    return std::all_of(line.begin(), line.end(),
+                       [](char16_t c) { return c == u' ' || c == u'\t'; });
 }
 
 // Columns of leading white space (a tab advances to the next multiple of four) and the number of
@@ -31,16 +32,21 @@ struct Indent {
 Indent indentOf(Line line) {
     Indent indent;
     for (; indent.units < line.size(); ++indent.units) {
-        if (line[indent.units] == u' ') ++indent.columns;
-        else if (line[indent.units] == u'\t') indent.columns = (indent.columns / 4 + 1) * 4;
-        else break;
+        if (line[indent.units] == u' ')
+            ++indent.columns;
+        else if (line[indent.units] == u'\t')
+            indent.columns = (indent.columns / 4 + 1) * 4;
+        else
+            break;
     }
     return indent;
 }
 
 Line trimmed(Line line) {
-    while (!line.empty() && (line.front() == u' ' || line.front() == u'\t')) line.remove_prefix(1);
-    while (!line.empty() && (line.back() == u' ' || line.back() == u'\t')) line.remove_suffix(1);
+    while (!line.empty() && (line.front() == u' ' || line.front() == u'\t'))
+        line.remove_prefix(1);
+    while (!line.empty() && (line.back() == u' ' || line.back() == u'\t'))
+        line.remove_suffix(1);
     return line;
 }
 
@@ -58,10 +64,12 @@ struct Fence {
 
 std::optional<Fence> fenceOpen(Line line) {
     const auto rest = afterSmallIndent(line);
-    if (!rest || rest->empty() || (rest->front() != u'`' && rest->front() != u'~')) return std::nullopt;
+    if (!rest || rest->empty() || (rest->front() != u'`' && rest->front() != u'~'))
+        return std::nullopt;
     const char16_t marker = rest->front();
     std::size_t n = 0;
-    while (n < rest->size() && (*rest)[n] == marker) ++n;
+    while (n < rest->size() && (*rest)[n] == marker)
+        ++n;
     if (n < 3) return std::nullopt;
     // A backtick fence's info string cannot hold backticks.
     if (marker == u'`' && rest->substr(n).find(u'`') != Line::npos) return std::nullopt;
@@ -72,7 +80,8 @@ bool closesFence(Line line, const Fence& fence) {
     const auto rest = afterSmallIndent(line);
     if (!rest) return false;
     std::size_t n = 0;
-    while (n < rest->size() && (*rest)[n] == fence.marker) ++n;
+    while (n < rest->size() && (*rest)[n] == fence.marker)
+        ++n;
     return n >= fence.length && isBlank(rest->substr(n));
 }
 
@@ -83,8 +92,10 @@ bool isThematicBreak(Line line) {
     if (c != u'-' && c != u'*' && c != u'_') return false;
     int count = 0;
     for (const char16_t d : *rest) {
-        if (d == c) ++count;
-        else if (d != u' ' && d != u'\t') return false;
+        if (d == c)
+            ++count;
+        else if (d != u' ' && d != u'\t')
+            return false;
     }
     return count >= 3;
 }
@@ -93,7 +104,8 @@ std::optional<int> atxLevel(Line line) {
     const auto rest = afterSmallIndent(line);
     if (!rest) return std::nullopt;
     int n = 0;
-    while (n < static_cast<int>(rest->size()) && (*rest)[n] == u'#') ++n;
+    while (n < static_cast<int>(rest->size()) && (*rest)[n] == u'#')
+        ++n;
     if (n < 1 || n > 6) return std::nullopt;
     if (n < static_cast<int>(rest->size()) && (*rest)[n] != u' ' && (*rest)[n] != u'\t')
         return std::nullopt;
@@ -105,7 +117,8 @@ Line atxContent(Line line, int level) {
     rest = trimmed(rest);
     // A closing run of "#" preceded by a space (or making up the whole content) is dropped.
     std::size_t end = rest.size();
-    while (end > 0 && rest[end - 1] == u'#') --end;
+    while (end > 0 && rest[end - 1] == u'#')
+        --end;
     if (end == 0) return {};
     if (end < rest.size() && (rest[end - 1] == u' ' || rest[end - 1] == u'\t'))
         rest = trimmed(rest.substr(0, end));
@@ -159,7 +172,8 @@ std::optional<ListMarker> listMarker(Line line, bool allowDeepIndent) {
     if (width < rest.size() && rest[width] != u' ' && rest[width] != u'\t') return std::nullopt;
     Line text = rest.substr(width);
     std::size_t spaces = 0;
-    while (spaces < text.size() && text[spaces] == u' ') ++spaces;
+    while (spaces < text.size() && text[spaces] == u' ')
+        ++spaces;
     // More than four spaces belong to the text (indented content); one of them is the separator.
     const std::size_t separator = spaces > 4 ? 1 : spaces;
     m.contentIndent = m.indent + static_cast<int>(width + std::max<std::size_t>(separator, 1));
@@ -193,13 +207,15 @@ std::u16string joinLines(const std::vector<Line>& lines) {
     std::u16string out;
     for (std::size_t k = 0; k < lines.size(); ++k) {
         Line line = lines[k];
-        while (!line.empty() && (line.front() == u' ' || line.front() == u'\t')) line.remove_prefix(1);
+        while (!line.empty() && (line.front() == u' ' || line.front() == u'\t'))
+            line.remove_prefix(1);
         if (k + 1 == lines.size()) {
             out += trimmed(line);
             break;
         }
         std::size_t trailing = 0;
-        while (trailing < line.size() && line[line.size() - 1 - trailing] == u' ') ++trailing;
+        while (trailing < line.size() && line[line.size() - 1 - trailing] == u' ')
+            ++trailing;
         if (trailing >= 2) {
             out += line.substr(0, line.size() - trailing);
             out.push_back(0x2028);
@@ -217,8 +233,10 @@ std::u16string joinLines(const std::vector<Line>& lines) {
 std::u16string expandTabs(Line line) {
     std::u16string out;
     for (const char16_t c : line) {
-        if (c == u'\t') out.append(4, u' ');
-        else out.push_back(c);
+        if (c == u'\t')
+            out.append(4, u' ');
+        else
+            out.push_back(c);
     }
     return out;
 }
@@ -316,7 +334,8 @@ private:
             codeLine(isBlank(line) ? Line{} : line.substr(cut));
         }
         auto& done = out_.paragraphs();
-        while (done.size() > first && model::paragraphText(done.back()).empty()) done.pop_back();
+        while (done.size() > first && model::paragraphText(done.back()).empty())
+            done.pop_back();
         return k;
     }
 
@@ -330,7 +349,8 @@ private:
     std::size_t quote(std::size_t i) {
         std::vector<Line> inner;
         std::size_t k = i;
-        for (; k < lines_.size() && !isBlank(lines_[k]); ++k) inner.push_back(stripQuote(lines_[k]));
+        for (; k < lines_.size() && !isBlank(lines_[k]); ++k)
+            inner.push_back(stripQuote(lines_[k]));
         ParagraphCollector nested;
         BlockReader(inner, nested, warnings_, depth_ + 1).read();
         for (model::Paragraph& p : nested.finish()) {
@@ -408,23 +428,23 @@ private:
             lists_.push_back({marker.indent, marker.contentIndent, marker.ordered});
             startsLevel = true;
         } else {
-            while (lists_.size() > 1 && marker.indent < lists_.back().indent) lists_.pop_back();
+            while (lists_.size() > 1 && marker.indent < lists_.back().indent)
+                lists_.pop_back();
             startsLevel = lists_.back().ordered != marker.ordered;
             lists_.back() = {marker.indent, marker.contentIndent, marker.ordered};
         }
         std::vector<Line> text{marker.text};
         std::size_t k = i + 1;
-        for (; k < lines_.size() && !interrupts(lines_[k], true); ++k) text.push_back(lines_[k]);
+        for (; k < lines_.size() && !interrupts(lines_[k], true); ++k)
+            text.push_back(lines_[k]);
         const int level = static_cast<int>(lists_.size()) - 1;
         Json props = Json::object();
         if (level > 0) props["indentStart"] = 14 * (level + 1);
         if (marker.ordered && startsLevel && (marker.start != 1 || marker.delimiter == u')'))
-            props["list"] = Json{{"type", "number"},
-                                 {"format", "decimal"},
-                                 {"prefix", ""},
-                                 {"suffix", marker.delimiter == u')' ? ")" : "."},
-                                 {"start", marker.start},
-                                 {"indent", 18}};
+            props["list"] =
+                Json{{"type", "number"},      {"format", "decimal"},
+                     {"prefix", ""},          {"suffix", marker.delimiter == u')' ? ")" : "."},
+                     {"start", marker.start}, {"indent", 18}};
         out_.start(marker.ordered ? "ps_number" : "ps_bullet", std::move(props));
         appendMarkdownInline(joinLines(text), out_);
         out_.end();

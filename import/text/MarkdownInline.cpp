@@ -55,7 +55,8 @@ public:
         std::size_t i = 0;
         while (i < t_.size()) {
             const char16_t c = t_[i];
-            if (c == u'\\' && i + 1 < t_.size() && kEscapable.find(t_[i + 1]) != std::u16string_view::npos) {
+            if (c == u'\\' && i + 1 < t_.size() &&
+                kEscapable.find(t_[i + 1]) != std::u16string_view::npos) {
                 buffer_.push_back(t_[i + 1]);
                 i += 2;
             } else if (c == u'`') {
@@ -94,7 +95,8 @@ private:
             if (c == u']') closeBrackets_.push_back(i);
             if (c == u'`') {
                 std::size_t n = 1;
-                while (i + n < t_.size() && t_[i + n] == u'`') ++n;
+                while (i + n < t_.size() && t_[i + n] == u'`')
+                    ++n;
                 codeRuns_[n].push_back(i);
                 i += n - 1;
             }
@@ -153,9 +155,14 @@ private:
         if (c == u'_' && isWordChar(before) && isWordChar(after)) return false;
         bool* open = nullptr;
         std::size_t last = 0;
-        if (c == u'~') open = &strike_, last = lastTilde_;
-        else if (c == u'*') open = doubled ? &boldStar_ : &italicStar_, last = doubled ? lastDoubleStar_ : lastStar_;
-        else open = doubled ? &boldUnderscore_ : &italicUnderscore_, last = doubled ? lastDoubleUnderscore_ : lastUnderscore_;
+        if (c == u'~')
+            open = &strike_, last = lastTilde_;
+        else if (c == u'*')
+            open = doubled ? &boldStar_ : &italicStar_,
+            last = doubled ? lastDoubleStar_ : lastStar_;
+        else
+            open = doubled ? &boldUnderscore_ : &italicUnderscore_,
+            last = doubled ? lastDoubleUnderscore_ : lastUnderscore_;
         if (*open) {
             if (isSpace(before)) return false;
             flush();
@@ -178,11 +185,13 @@ private:
 
     std::size_t codeSpan(std::size_t i) {
         std::size_t n = 1;
-        while (i + n < t_.size() && t_[i + n] == u'`') ++n;
+        while (i + n < t_.size() && t_[i + n] == u'`')
+            ++n;
         // The next run of exactly as many backticks closes the span.
         std::vector<std::size_t>& runs = codeRuns_[n];
         std::size_t& cursor = codeCursor_[n];
-        while (cursor < runs.size() && runs[cursor] <= i) ++cursor;
+        while (cursor < runs.size() && runs[cursor] <= i)
+            ++cursor;
         if (cursor >= runs.size()) {
             buffer_.append(n, u'`');
             return i + n;
@@ -212,7 +221,8 @@ private:
         const std::size_t close = closeBrackets_[bracketCursor_];
         if (close + 1 >= t_.size() || t_[close + 1] != u'(') return false;
         std::size_t j = close + 2;
-        while (j < t_.size() && t_[j] == u' ') ++j;
+        while (j < t_.size() && t_[j] == u' ')
+            ++j;
         std::u16string_view url;
         if (j < t_.size() && t_[j] == u'<') {
             const std::size_t end = t_.find(u'>', j + 1);
@@ -221,7 +231,8 @@ private:
             j = end + 1;
         } else {
             const std::size_t start = j;
-            while (j < t_.size() && !isSpace(t_[j]) && t_[j] != u')') ++j;
+            while (j < t_.size() && !isSpace(t_[j]) && t_[j] != u')')
+                ++j;
             url = t_.substr(start, j - start);
         }
         // An optional title runs to the closing parenthesis.
@@ -267,7 +278,8 @@ private:
         const std::size_t nameStart = inner[0] == u'/' ? 1 : 0;
         if (nameStart >= inner.size() || !isAsciiLetter(inner[nameStart])) return false;
         std::size_t k = nameStart;
-        while (k < inner.size() && (isAsciiLetter(inner[k]) || (inner[k] >= u'0' && inner[k] <= u'9')))
+        while (k < inner.size() &&
+               (isAsciiLetter(inner[k]) || (inner[k] >= u'0' && inner[k] <= u'9')))
             ++k;
         if (lowerAscii(inner.substr(nameStart, k - nameStart)) == "br" && nameStart == 0)
             buffer_.push_back(0x2028);
@@ -283,8 +295,8 @@ private:
     std::u16string buffer_;
     std::size_t pos_ = 0;
     int bold_ = 0, italic_ = 0;
-    bool boldStar_ = false, italicStar_ = false, boldUnderscore_ = false,
-         italicUnderscore_ = false, strike_ = false, code_ = false;
+    bool boldStar_ = false, italicStar_ = false, boldUnderscore_ = false, italicUnderscore_ = false,
+         strike_ = false, code_ = false;
     std::size_t lastStar_ = npos, lastDoubleStar_ = npos, lastUnderscore_ = npos,
                 lastDoubleUnderscore_ = npos, lastTilde_ = npos;
     std::vector<std::size_t> closeBrackets_;

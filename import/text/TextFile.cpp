@@ -17,10 +17,10 @@ bool startsLikeHtml(std::u16string_view text) {
         ++i;
     std::string head;
     for (; i < text.size() && head.size() < 14; ++i)
-        head.push_back(text[i] < 0x80 ? static_cast<char>(text[i] >= u'A' && text[i] <= u'Z'
-                                                              ? text[i] + 32
-                                                              : text[i])
-                                      : '?');
+        head.push_back(
+            text[i] < 0x80
+                ? static_cast<char>(text[i] >= u'A' && text[i] <= u'Z' ? text[i] + 32 : text[i])
+                : '?');
     return head.starts_with("<!doctype html") || head.starts_with("<html");
 }
 

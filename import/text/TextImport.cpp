@@ -73,8 +73,10 @@ core::ContentImportResult insertParagraphsAsText(core::Editor& editor,
     } catch (const model::ItemOperationError&) {
         applied = false;
     }
-    if (applied) result.itemId = frameId;
-    else result.warnings.push_back(baseName(name) + ": the text could not be inserted.");
+    if (applied)
+        result.itemId = frameId;
+    else
+        result.warnings.push_back(baseName(name) + ": the text could not be inserted.");
     return result;
 }
 

@@ -52,16 +52,20 @@ XmlTreeBuilder::XmlTreeBuilder() : state_(std::make_unique<State>()) {
                 XmlAttribute& a = s.document->attributes.emplace_back();
                 a.key = attrs[i];
                 a.value = attrs[i + 1];
-                if (last) last->next = &a;
-                else node.firstAttribute_ = &a;
+                if (last)
+                    last->next = &a;
+                else
+                    node.firstAttribute_ = &a;
                 last = &a;
             }
             if (s.stack.empty()) {
                 s.document->root = &node;
             } else {
                 XmlNode& parent = *s.stack.back();
-                if (parent.lastChild_) parent.lastChild_->next_ = &node;
-                else parent.firstChild_ = &node;
+                if (parent.lastChild_)
+                    parent.lastChild_->next_ = &node;
+                else
+                    parent.firstChild_ = &node;
                 parent.lastChild_ = &node;
             }
             s.stack.push_back(&node);
@@ -85,8 +89,10 @@ XmlTreeBuilder::XmlTreeBuilder() : state_(std::make_unique<State>()) {
         }
         XmlNode& node = s.document->nodes.emplace_back();
         node.text.assign(text, static_cast<std::size_t>(length));
-        if (parent.lastChild_) parent.lastChild_->next_ = &node;
-        else parent.firstChild_ = &node;
+        if (parent.lastChild_)
+            parent.lastChild_->next_ = &node;
+        else
+            parent.firstChild_ = &node;
         parent.lastChild_ = &node;
     });
     XML_SetParamEntityParsing(state_->parser, XML_PARAM_ENTITY_PARSING_NEVER);

@@ -170,7 +170,8 @@ TEST(Clipboard, ConvertedParagraphsPasteOnlyWhereThePasteStarted) {
     ASSERT_TRUE(pasteParagraphs(*editor, pasteTargetOf(*editor), converted, box));
     const auto frame = editor->selectedItems().at(0);
     EXPECT_EQ(frame->y, 500);
-    const auto& boxed = **editor->publication()->stories.find(frame->as<model::TextFrameData>()->storyId);
+    const auto& boxed =
+        **editor->publication()->stories.find(frame->as<model::TextFrameData>()->storyId);
     EXPECT_EQ(model::storyText(boxed), u"bold\ntwo");
     EXPECT_EQ(editor->history().undoLabel(), "Paste");
 }

@@ -89,7 +89,8 @@ TEST(DocumentImport, FailuresKeepTheOpenPublication) {
     for (Case& c : cases) {
         ImportFixture f;
         std::vector<std::string> log;
-        const LogSink previous = setLogSink([&log](const std::string& line) { log.push_back(line); });
+        const LogSink previous =
+            setLogSink([&log](const std::string& line) { log.push_back(line); });
         const auto id = f.editor.publication()->id;
         f.flow.start("old.pub", c.work);
         f.settle();

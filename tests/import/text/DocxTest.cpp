@@ -25,7 +25,8 @@ std::vector<std::uint8_t> corpusFile(const std::string& name) {
 
 std::vector<std::string> lines(const Converted& converted) {
     std::vector<std::string> out;
-    for (const auto& p : converted.paragraphs) out.push_back(describe(p));
+    for (const auto& p : converted.paragraphs)
+        out.push_back(describe(p));
     return out;
 }
 
@@ -38,11 +39,14 @@ std::vector<std::uint8_t> docx(const std::string& body, const std::string& style
                                const std::string& numbering = {}, const std::string& rels = {}) {
     std::vector<ZipEntrySpec> entries{
         {"word/document.xml", kDocumentHead + body + "</w:body></w:document>", true}};
-    if (!styles.empty()) entries.push_back({"word/styles.xml", "<w:styles>" + styles + "</w:styles>", true});
+    if (!styles.empty())
+        entries.push_back({"word/styles.xml", "<w:styles>" + styles + "</w:styles>", true});
     if (!numbering.empty())
-        entries.push_back({"word/numbering.xml", "<w:numbering>" + numbering + "</w:numbering>", true});
+        entries.push_back(
+            {"word/numbering.xml", "<w:numbering>" + numbering + "</w:numbering>", true});
     if (!rels.empty())
-        entries.push_back({"word/_rels/document.xml.rels", "<Relationships>" + rels + "</Relationships>", true});
+        entries.push_back(
+            {"word/_rels/document.xml.rels", "<Relationships>" + rels + "</Relationships>", true});
     return buildZip(entries);
 }
 
@@ -94,7 +98,8 @@ TEST(DocxCorpus, TablesFlattenToTabbedRows) {
     // Rows of empty cells (one with a merged cell): one paragraph of tabs per row.
     std::vector<std::u16string> rows;
     for (const auto& p : converted.paragraphs)
-        if (!pagora::model::paragraphText(p).empty()) rows.push_back(pagora::model::paragraphText(p));
+        if (!pagora::model::paragraphText(p).empty())
+            rows.push_back(pagora::model::paragraphText(p));
     EXPECT_EQ(rows, (std::vector<std::u16string>{u"\t\t\t", u"\t\t\t", u"\t\t\t", u"\t\t"}));
 }
 
@@ -128,18 +133,16 @@ TEST_P(DocxRefused, GivesOnlyTheWarning) {
     EXPECT_EQ(converted.warnings, std::vector<std::string>{GetParam().warning});
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, DocxRefused,
-                         testing::Values(RefusedCase{"bug53475-password-is-pass.docx",
-                                                     "Not a valid DOCX (zip) file."},
-                                         RefusedCase{"truncated62886.docx",
-                                                     "Not a valid DOCX (zip) file."}));
+INSTANTIATE_TEST_SUITE_P(
+    Corpus, DocxRefused,
+    testing::Values(RefusedCase{"bug53475-password-is-pass.docx", "Not a valid DOCX (zip) file."},
+                    RefusedCase{"truncated62886.docx", "Not a valid DOCX (zip) file."}));
 
 TEST(DocxCorpus, EverySampleConverts) {
     for (const char* name :
-         {"45690.docm", "ComplexNumberedLists.docx", "FldSimple.docx",
-          "HeaderFooterUnicode.docx", "IllustrativeCases.docx", "SampleDoc.docx", "Styles.docx",
-          "bookmarks.docx", "capitalized.docx", "sample.docx", "smarttag-snippet.docx",
-          "zero-length.docx"}) {
+         {"45690.docm", "ComplexNumberedLists.docx", "FldSimple.docx", "HeaderFooterUnicode.docx",
+          "IllustrativeCases.docx", "SampleDoc.docx", "Styles.docx", "bookmarks.docx",
+          "capitalized.docx", "sample.docx", "smarttag-snippet.docx", "zero-length.docx"}) {
         const Converted converted = textFileToParagraphs(corpusFile(name), name);
         EXPECT_FALSE(converted.paragraphs.empty()) << name;
     }
@@ -150,8 +153,8 @@ TEST(DocxCorpus, EverySampleConverts) {
 }
 
 TEST(DocxPackageLimits, EntriesThatMisstateTheirSizeAreDamage) {
-    const std::string body = std::string(kDocumentHead) +
-                             "<w:p><w:r><w:t>hello</w:t></w:r></w:p></w:body></w:document>";
+    const std::string body =
+        std::string(kDocumentHead) + "<w:p><w:r><w:t>hello</w:t></w:r></w:p></w:body></w:document>";
     for (const std::int64_t declared : {std::int64_t(10), std::int64_t(body.size() + 1000)}) {
         for (const bool deflate : {false, true}) {
             const auto bytes = buildZip({{"word/document.xml", body, deflate, declared}});
@@ -205,37 +208,47 @@ TEST_P(DocxRules, Converts) {
 INSTANTIATE_TEST_SUITE_P(
     Rules, DocxRules,
     testing::Values(
-        DocxCase{"StyleNameMapsThroughAnyLanguageId",
-                 "<w:p><w:pPr><w:pStyle w:val=\"Berschrift2\"/></w:pPr><w:r><w:t>H</w:t></w:r></w:p>",
-                 "ps_h2: H"},
+        DocxCase{
+            "StyleNameMapsThroughAnyLanguageId",
+            "<w:p><w:pPr><w:pStyle w:val=\"Berschrift2\"/></w:pPr><w:r><w:t>H</w:t></w:r></w:p>",
+            "ps_h2: H"},
         DocxCase{"UnmappedChainGivesRunDefaultsAndStopsAtALoop",
                  "<w:p><w:pPr><w:pStyle w:val=\"Mine\"/></w:pPr><w:r><w:t>x</w:t></w:r></w:p>",
                  "- {\"align\":\"center\"}: x{\"fontWeight\":700}"},
-        DocxCase{"RomanLevelInParentheses",
-                 "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"7\"/></w:numPr></w:pPr>"
-                 "<w:r><w:t>item</w:t></w:r></w:p>",
-                 "ps_number {\"list\":{\"type\":\"number\",\"format\":\"lower-roman\",\"prefix\":\"(\","
-                 "\"suffix\":\")\",\"start\":4,\"indent\":18}}: item{\"fontSize\":12}"},
-        DocxCase{"RunFormatting",
-                 "<w:p><w:r><w:rPr><w:b/><w:i w:val=\"0\"/><w:u w:val=\"single\"/><w:color w:val=\"FF0000\"/>"
-                 "<w:vertAlign w:val=\"superscript\"/><w:caps/><w:spacing w:val=\"40\"/><w:sz w:val=\"20\"/>"
-                 "</w:rPr><w:t>f</w:t></w:r></w:p>",
-                 "-: f{\"fontSize\":10,\"fontWeight\":700,\"underline\":true,\"color\":{\"space\":\"rgb\","
-                 "\"r\":1,\"g\":0,\"b\":0},\"position\":\"superscript\",\"caps\":\"allCaps\",\"tracking\":200}"},
+        DocxCase{
+            "RomanLevelInParentheses",
+            "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"7\"/></w:numPr></w:pPr>"
+            "<w:r><w:t>item</w:t></w:r></w:p>",
+            "ps_number {\"list\":{\"type\":\"number\",\"format\":\"lower-roman\",\"prefix\":\"(\","
+            "\"suffix\":\")\",\"start\":4,\"indent\":18}}: item{\"fontSize\":12}"},
+        DocxCase{
+            "RunFormatting",
+            "<w:p><w:r><w:rPr><w:b/><w:i w:val=\"0\"/><w:u w:val=\"single\"/><w:color "
+            "w:val=\"FF0000\"/>"
+            "<w:vertAlign w:val=\"superscript\"/><w:caps/><w:spacing w:val=\"40\"/><w:sz "
+            "w:val=\"20\"/>"
+            "</w:rPr><w:t>f</w:t></w:r></w:p>",
+            "-: "
+            "f{\"fontSize\":10,\"fontWeight\":700,\"underline\":true,\"color\":{\"space\":\"rgb\","
+            "\"r\":1,\"g\":0,\"b\":0},\"position\":\"superscript\",\"caps\":\"allCaps\","
+            "\"tracking\":200}"},
         DocxCase{"ControlContent",
-                 "<w:p><w:r><w:t>a</w:t><w:br/><w:t>b</w:t><w:br w:type=\"page\"/><w:br w:type=\"column\"/>"
+                 "<w:p><w:r><w:t>a</w:t><w:br/><w:t>b</w:t><w:br w:type=\"page\"/><w:br "
+                 "w:type=\"column\"/>"
                  "<w:noBreakHyphen/><w:softHyphen/><w:sym w:char=\"F041\"/><w:cr/></w:r></w:p>",
                  "-: a\u2028b\f\v\u2011\u00ADA\u2028{\"fontSize\":12}"},
         DocxCase{"LinksKeepOnlyWebAddresses",
                  "<w:p><w:hyperlink r:id=\"rId1\"><w:r><w:t>ok</w:t></w:r></w:hyperlink>"
                  "<w:hyperlink r:id=\"rId2\"><w:r><w:t>bad</w:t></w:r></w:hyperlink></w:p>",
                  "-: ok{\"fontSize\":12}<https://example.org>|bad{\"fontSize\":12}"},
-        DocxCase{"DeletedTextAndFieldInstructionsSkipped",
-                 "<w:p><w:del><w:r><w:delText>gone</w:delText></w:r></w:del><w:ins><w:r><w:t>new</w:t>"
-                 "</w:r></w:ins><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>PAGE"
-                 "</w:instrText></w:r><w:r><w:t>hidden</w:t></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/>"
-                 "</w:r><w:r><w:t>3</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>",
-                 "-: new3{\"fontSize\":12}"},
+        DocxCase{
+            "DeletedTextAndFieldInstructionsSkipped",
+            "<w:p><w:del><w:r><w:delText>gone</w:delText></w:r></w:del><w:ins><w:r><w:t>new</w:t>"
+            "</w:r></w:ins><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>PAGE"
+            "</w:instrText></w:r><w:r><w:t>hidden</w:t></w:r><w:r><w:fldChar "
+            "w:fldCharType=\"separate\"/>"
+            "</w:r><w:r><w:t>3</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>",
+            "-: new3{\"fontSize\":12}"},
         DocxCase{"TypedMarkersBecomeLists",
                  "<w:p><w:r><w:t>\xE2\x80\xA2</w:t><w:tab/><w:t>dot</w:t></w:r></w:p>"
                  "<w:p><w:r><w:t>2.</w:t><w:tab/><w:t>two</w:t></w:r></w:p>"
@@ -243,12 +256,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "ps_bullet: dot{\"fontSize\":12}\nps_number: two{\"fontSize\":12}\n"
                  "ps_number: three{\"fontSize\":12}"},
         DocxCase{"TableCellsJoinWithSpacesAndTabs",
-                 "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>a</w:t></w:r></w:p><w:p><w:r><w:t>b</w:t></w:r></w:p>"
-                 "</w:tc><w:tc><w:tbl><w:tr><w:tc><w:p><w:r><w:t>n</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"
+                 "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>a</w:t></w:r></w:p><w:p><w:r><w:t>b</w:t></"
+                 "w:r></w:p>"
+                 "</w:tc><w:tc><w:tbl><w:tr><w:tc><w:p><w:r><w:t>n</w:t></w:r></w:p></w:tc></"
+                 "w:tr></w:tbl>"
                  "</w:tc></w:tr></w:tbl>",
                  "-: a b\tn{\"fontSize\":12}"},
         DocxCase{"TrailingEmptyParagraphsGoButOneStays",
-                 "<w:p/><w:p><w:r><w:t>x</w:t></w:r></w:p><w:p/><w:p/>", "-: \n-: x{\"fontSize\":12}"}),
+                 "<w:p/><w:p><w:r><w:t>x</w:t></w:r></w:p><w:p/><w:p/>",
+                 "-: \n-: x{\"fontSize\":12}"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -35,8 +35,8 @@ const model::Story& storyOf(const core::Editor& editor, const std::string& frame
 
 TEST(TextImport, ANewBoxFillsTheMarginAreaAndIsOneUndoStep) {
     core::Editor editor = letterEditor();
-    const auto result = importTextFile(editor, bytesOf("# Notes\nsome *text*"), "/tmp/notes.md",
-                                       std::nullopt);
+    const auto result =
+        importTextFile(editor, bytesOf("# Notes\nsome *text*"), "/tmp/notes.md", std::nullopt);
     ASSERT_TRUE(result.itemId);
     const model::ItemPtr frame = model::itemById(*editor.publication(), *result.itemId);
     EXPECT_EQ(frame->name, "notes.md");
@@ -70,8 +70,8 @@ TEST(TextImport, WhileTextIsEditedTheParagraphsArePastedAtTheCaret) {
     const auto first = importTextFile(editor, bytesOf("before after"), "a.txt", std::nullopt);
     editor.beginTextEdit(*first.itemId);
     editor.setTextSelection({0, 7});
-    const auto second = importTextFile(editor, bytesOf("<p><b>bold</b></p><h2>head</h2>"),
-                                       "b.html", std::nullopt);
+    const auto second =
+        importTextFile(editor, bytesOf("<p><b>bold</b></p><h2>head</h2>"), "b.html", std::nullopt);
     EXPECT_EQ(second.itemId, first.itemId);
     const model::Story& story = storyOf(editor, *first.itemId);
     EXPECT_EQ(model::storyText(story), u"before bold\nheadafter");
@@ -107,9 +107,9 @@ TEST(TextImport, WarningsWithoutAnItemFailTheImport) {
     const auto importers = textImporters();
     ASSERT_EQ(importers.size(), 4u);
     EXPECT_EQ(importers[3].id, "import.docx");
-    const core::Importer docx = core::withWarningRule(
-        importers[3], [&seen](const std::vector<std::string>& warnings, const std::string& name,
-                              core::Editor&) {
+    const core::Importer docx =
+        core::withWarningRule(importers[3], [&seen](const std::vector<std::string>& warnings,
+                                                    const std::string& name, core::Editor&) {
             seen = warnings;
             seen.push_back(name);
         });
@@ -126,8 +126,8 @@ TEST(TextImport, WarningsWithoutAnItemFailTheImport) {
 
     // Warnings with an item keep the item.
     const core::Importer html = core::withWarningRule(importers[2]);
-    const auto result = html.import(editor, bytesOf("<table><tr><td>a</td></tr></table>"), "t.html",
-                                    std::nullopt);
+    const auto result =
+        html.import(editor, bytesOf("<table><tr><td>a</td></tr></table>"), "t.html", std::nullopt);
     EXPECT_TRUE(result.itemId);
     EXPECT_EQ(result.warnings,
               std::vector<std::string>{"Tables were flattened to tab-separated paragraphs."});
