@@ -13,6 +13,8 @@
 #include "import/pub/CompoundHeader.h"
 #include "import/pub/PictureStore.h"
 #include "import/pub/PubImport.h"
+#include "import/text/TextFile.h"
+#include "import/text/TextImport.h"
 #include "model/Json.h"
 #include "text/DataDirectory.h"
 
@@ -49,6 +51,36 @@ bool hasPubExtension(std::string_view name) {
 std::string baseName(const std::string& path) {
     const std::size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Text documents, by their extension (a .docx may be an encrypted compound file, which the
+// DOCX reader refuses with its own message).
+bool isTextDocument(std::string_view name) {
+    const std::string ext = import::text::lowerExtension(name);
+    const auto& known = import::text::TEXT_EXTENSIONS;
+    return name.find('.') != std::string_view::npos &&
+           (std::find(known.begin(), known.end(), ext) != known.end() || ext == "docm" ||
+            ext == "doc");
+}
+
+// A new publication in the system's language holding the document's text in a text box on its
+// first page, as the window's import into an empty publication makes it.
+core::PublicationReadResult importTextDocument(std::span<const std::uint8_t> bytes,
+                                               const std::string& name) {
+    model::NewPublicationOptions options;
+    options.locale = systemLocale();
+    core::Editor editor(std::make_shared<const model::Publication>(model::newPublication(options)));
+    const std::string fileName = fs::path(name).filename().string();
+    core::ContentImportResult imported =
+        import::text::importTextFile(editor, bytes, fileName, std::nullopt);
+    if (!imported.itemId)
+        throw InputError(
+            "could not import " + name + ": " +
+            (imported.warnings.empty() ? "it holds no text" : imported.warnings.front()));
+    core::PublicationReadResult result;
+    result.publication = *editor.publication();
+    result.warnings = std::move(imported.warnings);
+    return result;
 }
 
 core::PublicationReadResult importPublisher(std::span<const std::uint8_t> bytes,
@@ -190,6 +222,7 @@ core::PublicationReadResult openInputBytes(std::span<const std::uint8_t> bytes,
                                            const core::PublicationReadOptions& options) {
     // A ZIP container is a publication file, a compound file or a name ending in ".pub" a
     // Publisher file; anything else is read as a document.json.
+    if (isTextDocument(name)) return importTextDocument(bytes, name);
     if (import::pub::isCompoundFile(bytes) || hasPubExtension(name))
         return importPublisher(bytes, name);
     try {

@@ -12,10 +12,11 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: pagora convert IN OUT.pdtp\n"
-    "Saves IN (a .pdtp publication, a bare document.json or a Publisher .pub file) as the\n"
-    "publication file OUT.pdtp, keeping its pictures and embedded fonts as they are. Repairs\n"
-    "made while opening IN, and what importing a .pub file dropped or approximated, are printed\n"
-    "as warnings.\n"
+    "Saves IN (a .pdtp publication, a bare document.json, a Publisher .pub file, or a text\n"
+    "document: .txt, .md, .html or .docx) as the publication file OUT.pdtp, keeping its\n"
+    "pictures and embedded fonts as they are. A text document becomes a new publication with\n"
+    "its text in a text box on the first page. Repairs made while opening IN, and what\n"
+    "importing dropped or approximated, are printed as warnings.\n"
     "\n"
     "  -h, --help   show this help\n";
 

@@ -12,10 +12,12 @@
 #include "app/PublisherImport.h"
 #include "app/WindowArguments.h"
 #include "core/Bootstrap.h"
+#include "core/ContentImport.h"
 #include "core/EngineServices.h"
 #include "core/KeyValueStore.h"
 #include "core/SystemLocale.h"
 #include "import/picture/PlaceImage.h"
+#include "import/text/TextImport.h"
 #include "ui/MainWindow.h"
 #include "ui/QtScheduler.h"
 #ifdef PAGORA_HAVE_HOST
@@ -112,11 +114,20 @@ int runWindow(int argc, char** argv, const pagora::app::WindowArguments& args) {
     // Publisher files open as publications through the import plug-in.
     options.importPlugins.push_back(pagora::app::publisherImportPlugin());
     // Picture files dropped, pasted or inserted are placed through the picture importer.
-    options.importPlugins.push_back({"import.image", [](pagora::core::AppContext& context) {
-                                         if (context.commands)
-                                             context.commands->registerImporter(
-                                                 pagora::picture::imageImporter());
-                                     }});
+    options.importPlugins.push_back(
+        {"import.image", [](pagora::core::AppContext& context) {
+             if (context.commands)
+                 context.commands->registerImporter(
+                     pagora::core::withWarningRule(pagora::picture::imageImporter()));
+         }});
+    // Text documents go into the edited story or a new text box through the text importers.
+    options.importPlugins.push_back(
+        {"import.text", [](pagora::core::AppContext& context) {
+             if (!context.commands) return;
+             for (auto& importer : pagora::import::text::textImporters())
+                 context.commands->registerImporter(
+                     pagora::core::withWarningRule(std::move(importer)));
+         }});
     // The canvas and the screen renderer are linked in; the window shows the canvas.
     for (const char* name : {"canvas", "render"})
         options.subsystems[name] = [] { return std::make_shared<pagora::core::Subsystem>(); };

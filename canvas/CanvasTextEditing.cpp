@@ -17,6 +17,7 @@
 #include "canvas/KeyInput.h"
 #include "canvas/Overlays.h"
 #include "canvas/TextSink.h"
+#include "import/text/Html.h"
 #include "model/ItemGeometry.h"
 #include "model/Structure.h"
 #include "model/Utf.h"
@@ -537,6 +538,7 @@ void CanvasView::paste(const QMimeData* mime) {
             return;
         }
     }
+    if (mime->hasHtml() && pasteHtml(mime->html())) return;
     if (!mime->hasText()) return;
     const std::u16string text = toU16(mime->text());
     if (editing) {
@@ -550,6 +552,30 @@ void CanvasView::paste(const QMimeData* mime) {
     const double cy = (viewport_.inset() + height()) / 2.0;
     const model::Point centre = viewport_.viewToPage({cx, cy}, *active);
     core::pasteTextBox(*editor_, text, {centre.x - 120, centre.y - 50, 240, 100});
+}
+
+bool CanvasView::pasteHtml(const QString& html) {
+    // Rich text from other programs goes through the HTML importer. The target is taken before
+    // the conversion, and the paste is dropped if the user moved to another story or
+    // publication in the meantime.
+    const core::PasteTarget target = core::pasteTargetOf(*editor_);
+    import::text::Converted converted = import::text::parseHtml(toU16(html));
+    if (converted.paragraphs.empty()) return false;
+    for (const std::string& warning : converted.warnings)
+        if (warn_) warn_(warning);
+    model::Rect box{};
+    if (!target.storyId) {
+        const PagePlacement* active = activePlacement();
+        if (!active) return false;
+        const double cx = (viewport_.inset() + width()) / 2.0;
+        const double cy = (viewport_.inset() + height()) / 2.0;
+        const model::Point centre = viewport_.viewToPage({cx, cy}, *active);
+        box = {centre.x - 120, centre.y - 50, 240, 100};
+    }
+    if (!core::pasteParagraphs(*editor_, target, std::move(converted.paragraphs), box))
+        return false;
+    followCaret();
+    return true;
 }
 
 bool CanvasView::clipboardAction(const std::string& action) {

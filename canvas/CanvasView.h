@@ -204,6 +204,8 @@ private:
     void paintTextEditing(QPainter& painter);
     void copyOrCut(bool cut);
     void paste(const QMimeData* mime);
+    // Pastes clipboard HTML as formatted text; false when it gave no text.
+    bool pasteHtml(const QString& html);
     // The local files of dropped or pasted data, read whole (files beyond the size limit are
     // skipped with a warning).
     std::vector<core::OpenedFile> filesOf(const QMimeData* mime);

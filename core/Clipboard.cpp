@@ -237,6 +237,36 @@ bool pasteTextBox(Editor& editor, std::u16string_view text, const model::Rect& b
     return true;
 }
 
+PasteTarget pasteTargetOf(const Editor& editor) {
+    PasteTarget target{editor.publication()->id, std::nullopt};
+    if (editor.selection().text) target.storyId = editor.selection().text->storyId;
+    return target;
+}
+
+bool pasteParagraphs(Editor& editor, const PasteTarget& target,
+                     std::vector<model::Paragraph> paragraphs, const model::Rect& box) {
+    if (pasteTargetOf(editor) != target || paragraphs.empty()) return false;
+    if (target.storyId) {
+        ClipboardPayload payload;
+        payload.paragraphs = std::move(paragraphs);
+        return pastePayload(editor, payload);
+    }
+    model::Story story = model::newStory();
+    std::vector<model::ParagraphPtr> shared;
+    for (model::Paragraph& paragraph : paragraphs)
+        shared.push_back(std::make_shared<const model::Paragraph>(std::move(paragraph)));
+    story.paragraphs = model::ParagraphList(shared.begin(), shared.end());
+    model::Item frame = model::newTextFrame(box, story.id);
+    const std::string frameId = frame.id;
+    const std::string container = editor.activeContainerId();
+    if (!editor.apply("Paste", [&](model::Publication& p) {
+            model::insertTextFrameWithStory(p, container, frame, story);
+        }))
+        return false;
+    editor.selectChangeResult({frameId});
+    return true;
+}
+
 model::Rect pastedTextBoxOnPage(const model::PageSetup& setup) {
     const double width = std::min(0.6 * setup.width, 360.0);
     const double height = std::min(0.4 * setup.height, 200.0);

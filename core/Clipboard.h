@@ -63,6 +63,23 @@ bool pasteTextBox(Editor& editor, std::u16string_view text, const model::Rect& b
 // by 40 % of its height (at most 200 pt), centred on the page.
 model::Rect pastedTextBoxOnPage(const model::PageSetup& setup);
 
+// What a paste converted from foreign markup is aimed at, fixed when the paste starts: the open
+// publication and the story being edited (none when no text is edited).
+struct PasteTarget {
+    std::string publicationId;
+    std::optional<std::string> storyId;
+    friend bool operator==(const PasteTarget&, const PasteTarget&) = default;
+};
+PasteTarget pasteTargetOf(const Editor& editor);
+
+// Pastes converted paragraphs (rich text from the clipboard) in one step "Paste": into the
+// selected text range when the editor still edits the target's story, else, when the target had
+// no story and still none is edited, as a new text box with `box` in the active page or master.
+// A paste whose target is gone (another publication, another story, editing started or ended)
+// pastes nothing and returns false, so a late conversion never lands somewhere else.
+bool pasteParagraphs(Editor& editor, const PasteTarget& target,
+                     std::vector<model::Paragraph> paragraphs, const model::Rect& box);
+
 // The text with CR LF and lone CR read as LF.
 std::u16string normalizeLineEnds(std::u16string_view text);
 

@@ -31,63 +31,95 @@ struct DocumentImportFlow::Job {
     // The work saw its token stop it (it reached the deadline before the poll did).
     bool stopped = false;
     bool crashed = false;
+
+    // Runs the work and stores its outcome; nothing it throws leaves this function, so a fault
+    // inside an importer settles the import instead of ending the program.
+    void run(const ImportWork& work) {
+        std::optional<ImportedDocument> outcome;
+        std::optional<std::string> refusal;
+        bool stop = false, crash = false;
+        try {
+            outcome = work(token);
+        } catch (const ImportRefused& e) {
+            refusal = e.what();
+        } catch (const import::ImportStopped&) {
+            stop = true;
+        } catch (const std::bad_alloc&) {
+            crash = true;
+        } catch (...) {
+            crash = true;
+        }
+        const std::lock_guard guard(lock);
+        result = std::move(outcome);
+        refused = std::move(refusal);
+        stopped = stop;
+        crashed = crash;
+        finished = true;
+    }
+
+    bool isFinished() {
+        const std::lock_guard guard(lock);
+        return finished;
+    }
 };
 
 DocumentImportFlow::~DocumentImportFlow() {
-    // A worker still running sees the stop request at its next unit of work and ends; it holds
-    // the shared job, so nothing it touches goes away under it.
+    // A worker still running sees the stop request at its next unit of work and ends; the window
+    // waits for it, so that no thread runs on after the program's state is gone.
     if (job_) job_->token.cancel();
     if (timer_) p_.scheduler.cancel(*timer_);
+    for (Worker& worker : workers_) {
+        worker.job->token.cancel();
+        if (worker.thread.joinable()) worker.thread.join();
+    }
+}
+
+void DocumentImportFlow::reapWorkers() {
+    std::erase_if(workers_, [](Worker& worker) {
+        if (!worker.job->isFinished()) return false;
+        if (worker.thread.joinable()) worker.thread.join();
+        return true;
+    });
 }
 
 bool DocumentImportFlow::start(const std::string& name, ImportWork work) {
     // 1. One import at a time.
     // 2. The busy text, then the worker: its outcome (result, refusal or crash) is stored in the
-    //    shared job; an exception never leaves the thread.
+    //    shared job. When no thread can be made, the work runs here after a zero-delay timer.
     // 3. The interface thread polls the job until it finished, timed out or was cancelled.
     if (job_) {
         p_.notifier.notify("Please wait until the current import has finished.",
                            ToastKind::Warning);
         return false;
     }
+    reapWorkers();
     auto job = std::make_shared<Job>();
     job->name = name;
     job->deadline = std::chrono::steady_clock::now() + p_.timeout;
     job->token.setDeadline(job->deadline);
     job_ = job;
     p_.ui.set([&name](UiState& s) { s.busy = "Importing " + quoted(name) + "\u2026"; });
+    auto task = [job, work]() { job->run(work); };
     try {
-        std::thread([job, work = std::move(work)] {
-            std::optional<ImportedDocument> result;
-            std::optional<std::string> refused;
-            bool stopped = false, crashed = false;
-            try {
-                result = work(job->token);
-            } catch (const ImportRefused& e) {
-                refused = e.what();
-            } catch (const import::ImportStopped&) {
-                stopped = true;
-            } catch (...) {
-                crashed = true;
-            }
-            const std::lock_guard guard(job->lock);
-            job->result = std::move(result);
-            job->refused = std::move(refused);
-            job->stopped = stopped;
-            job->crashed = crashed;
-            job->finished = true;
-        }).detach();
+        std::thread thread = p_.startWorker ? p_.startWorker(task) : std::thread(task);
+        workers_.push_back({job, std::move(thread)});
     } catch (const std::exception&) {
-        logLine("[pagora] import worker unavailable");
-        job_.reset();
-        p_.ui.set([](UiState& s) { s.busy.reset(); });
-        p_.notifier.notify("Importing " + quoted(name) +
-                               " stopped unexpectedly (the file may be too large or damaged).",
-                           ToastKind::Error);
-        return false;
+        logLine("[pagora] import worker unavailable; importing on the main thread");
+        pendingWork_ = std::move(work);
+        timer_ = p_.scheduler.schedule(std::chrono::milliseconds(0), [this] { runOnThisThread(); });
+        return true;
     }
     timer_ = p_.scheduler.schedule(p_.pollInterval, [this] { poll(); });
     return true;
+}
+
+void DocumentImportFlow::runOnThisThread() {
+    timer_.reset();
+    ImportWork work = std::move(pendingWork_);
+    pendingWork_ = nullptr;
+    if (!job_ || !work) return;
+    job_->run(work);
+    poll();
 }
 
 void DocumentImportFlow::cancel() {
@@ -95,8 +127,10 @@ void DocumentImportFlow::cancel() {
     job_->token.cancel();
     const std::string name = job_->name;
     job_.reset();
+    pendingWork_ = nullptr;
     if (timer_) p_.scheduler.cancel(*timer_);
     timer_.reset();
+    reapWorkers();
     p_.ui.set([](UiState& s) { s.busy.reset(); });
     p_.notifier.notify("Import of " + quoted(name) + " was cancelled.", ToastKind::Info);
 }
@@ -123,6 +157,7 @@ void DocumentImportFlow::poll() {
         job_->token.cancel();
         const std::string name = job_->name;
         job_.reset();
+        reapWorkers();
         logLine("[pagora] import failed");
         p_.ui.set([](UiState& s) { s.busy.reset(); });
         p_.notifier.notify("Importing " + quoted(name) + " took too long and was stopped.",
@@ -134,6 +169,7 @@ void DocumentImportFlow::poll() {
 
 void DocumentImportFlow::settle() {
     std::shared_ptr<Job> job = std::move(job_);
+    reapWorkers();
     const std::string& name = job->name;
     p_.ui.set([](UiState& s) { s.busy.reset(); });
     if (!job->result) {

@@ -10,6 +10,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/AssetStore.h"
 #include "core/Editor.h"
@@ -42,6 +44,10 @@ using ImportWork = std::function<ImportedDocument(const import::CancelToken&)>;
 // The import time limit.
 inline constexpr std::chrono::milliseconds kImportTimeout{60000};
 
+// Starts a thread running the task; throws (std::system_error, std::bad_alloc) when no thread
+// can be made.
+using WorkerStarter = std::function<std::thread(std::function<void()>)>;
+
 class DocumentImportFlow {
 public:
     struct Parts {
@@ -54,9 +60,13 @@ public:
         std::chrono::milliseconds timeout = kImportTimeout;
         // How often the interface thread looks for the result.
         std::chrono::milliseconds pollInterval{20};
+        // Makes the worker thread; empty: a plain std::thread.
+        WorkerStarter startWorker;
     };
 
     explicit DocumentImportFlow(Parts parts) : p_(std::move(parts)) {}
+    // Cancels a running import and waits for every worker thread to end, so that no worker
+    // outlives the window that started it.
     ~DocumentImportFlow();
     DocumentImportFlow(const DocumentImportFlow&) = delete;
     DocumentImportFlow& operator=(const DocumentImportFlow&) = delete;
@@ -64,6 +74,10 @@ public:
     bool running() const { return job_ != nullptr; }
     // Starts importing the file `name` on a new thread, with the busy text shown. While another
     // import runs, shows "Please wait until the current import has finished." and returns false.
+    // When no thread can be made the work runs on the interface thread after a zero-delay timer
+    // (so that the busy state is drawn first), under the same time limit.
+    // Exactly one outcome settles the import: the result, a refusal, a failure (an exception or
+    // an allocation failure inside the work counts as a crash), a cancel or the time limit.
     bool start(const std::string& name, ImportWork work);
     // Stops the running import; the open publication stays.
     void cancel();
@@ -72,11 +86,23 @@ public:
 
 private:
     struct Job;
+    struct Worker {
+        std::shared_ptr<Job> job;
+        std::thread thread;
+    };
     void poll();
     void settle();
+    void runOnThisThread();
+    // Joins the workers whose work has returned.
+    void reapWorkers();
 
     Parts p_;
     std::shared_ptr<Job> job_;
+    // Worker threads not yet joined: the current one, and those of imports that were cancelled
+    // or timed out while their work was still returning.
+    std::vector<Worker> workers_;
+    // The work of an import that runs on this thread, until its timer fires.
+    ImportWork pendingWork_;
     std::optional<Scheduler::TimerId> timer_;
     std::optional<import::ImportReport> lastReport_;
 };

@@ -32,6 +32,10 @@ targets=(
   "hyphenation_patterns_fuzz 2048"
   "image_decode_fuzz 8192 png:*.png jpeg:*.jpg gif:*.gif bmp:*.bmp tiff:*.tif tiff:*.tiff"
   "picture_store_fuzz 16384"
+  "text_decode_fuzz 4096"
+  "markdown_fuzz 8192 commonmark:spec.txt"
+  "html_fuzz 8192 svg:*.svg"
+  "docx_fuzz 65536 docx:*.docx docx:*.docm"
 )
 
 usage() {

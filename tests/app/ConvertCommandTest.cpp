@@ -170,3 +170,34 @@ TEST(ConvertCommand, RefusesToWriteOverItsInput) {
 
 } // namespace
 } // namespace pagora::app
+
+namespace pagora::app {
+namespace {
+
+// Text documents become a new publication with the text in a box on the first page; a DOCX the
+// reader refuses (../shared/corpora/docx/apache-poi/truncated62886.docx) fails with its message.
+TEST(ConvertCommand, TextDocumentsBecomePublications) {
+    TempDir dir;
+    {
+        std::ofstream md(dir.file("notes.md"), std::ios::binary);
+        md << "# Minutes\n\n| a | b |\n|---|---|\n| 1 | 2 |\n";
+    }
+    const auto result = run(runConvert, {dir.file("notes.md"), dir.file("out.pdtp")});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "warning: Tables were flattened to tab-separated paragraphs.\n");
+    const core::PublicationReadResult read = testing::readPublication(dir.file("out.pdtp"));
+    ASSERT_EQ(read.publication.stories.size(), 1u);
+    const model::Story& story = *read.publication.stories.begin()->second;
+    EXPECT_EQ(model::storyText(story), u"Minutes\na\tb\n1\t2");
+    EXPECT_EQ(story.paragraphs[0]->styleId, "ps_h1");
+    EXPECT_EQ(read.publication.pages[0]->items.size(), 1u);
+
+    const auto refused =
+        run(runConvert, {std::string(PAGORA_CORPORA_DIR) + "/docx/apache-poi/truncated62886.docx",
+                         dir.file("bad.pdtp")});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("Not a valid DOCX (zip) file."), std::string::npos) << refused.err;
+}
+
+} // namespace
+} // namespace pagora::app

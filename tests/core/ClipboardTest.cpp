@@ -135,6 +135,47 @@ TEST(Clipboard, PlainTextBecomesATextBoxUnlessBlank) {
     EXPECT_EQ(model::storyText(story), u"Hello\nworld");
 }
 
+// Rich text converted from the clipboard lands where the paste started, or nowhere.
+TEST(Clipboard, ConvertedParagraphsPasteOnlyWhereThePasteStarted) {
+    model::Paragraph bold = model::makeParagraph(u"bold");
+    bold.runs[0].props = Json{{"fontWeight", 700}};
+    const std::vector<model::Paragraph> converted{bold, model::makeParagraph(u"two", "ps_h2")};
+    const model::Rect box{36, 500, 200, 100};
+
+    // Into the edited story, at the caret.
+    auto editor = makeEditor();
+    editor->beginTextEdit("frame_one");
+    editor->setTextSelection({0, 6});
+    PasteTarget target = pasteTargetOf(*editor);
+    ASSERT_TRUE(pasteParagraphs(*editor, target, converted, box));
+    const auto& story = **editor->publication()->stories.find("story_a");
+    EXPECT_EQ(model::storyText(story), u"First bold\ntwoparagraph\nSecond");
+    EXPECT_EQ(story.paragraphs[0]->runs[1].props["fontWeight"], 700);
+
+    // The user left the story (or went to another publication) before the paste finished.
+    target = pasteTargetOf(*editor);
+    editor->endTextEdit();
+    const auto before = editor->publication();
+    EXPECT_FALSE(pasteParagraphs(*editor, target, converted, box));
+    PasteTarget otherPublication = pasteTargetOf(*editor);
+    otherPublication.publicationId = "pub_elsewhere";
+    EXPECT_FALSE(pasteParagraphs(*editor, otherPublication, converted, box));
+    editor->beginTextEdit("frame_one");
+    EXPECT_FALSE(pasteParagraphs(*editor, PasteTarget{editor->publication()->id, std::nullopt},
+                                 converted, box));
+    EXPECT_EQ(editor->publication(), before);
+
+    // With no text edited, a new text box.
+    editor->endTextEdit();
+    ASSERT_TRUE(pasteParagraphs(*editor, pasteTargetOf(*editor), converted, box));
+    const auto frame = editor->selectedItems().at(0);
+    EXPECT_EQ(frame->y, 500);
+    const auto& boxed =
+        **editor->publication()->stories.find(frame->as<model::TextFrameData>()->storyId);
+    EXPECT_EQ(model::storyText(boxed), u"bold\ntwo");
+    EXPECT_EQ(editor->history().undoLabel(), "Paste");
+}
+
 struct ForeignCase {
     const char* name;
     std::string json;

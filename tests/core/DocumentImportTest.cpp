@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <system_error>
 #include <thread>
 
 #include "core/DocumentImport.h"
+#include "core/Log.h"
 #include "model/NewPublication.h"
 
 namespace pagora::core {
@@ -15,11 +17,14 @@ namespace {
 using namespace std::chrono_literals;
 
 struct ImportFixture {
+    explicit ImportFixture(WorkerStarter starter = {})
+        : flow{{editor, ui, notifier, clock, nullptr, 1000ms, 20ms, std::move(starter)}} {}
+
     ManualScheduler clock;
     UiStore ui;
     Notifier notifier{ui, clock};
     Editor editor{std::make_shared<const model::Publication>(model::newPublication({}))};
-    DocumentImportFlow flow{{editor, ui, notifier, clock, nullptr, 1000ms, 20ms}};
+    DocumentImportFlow flow;
 
     // Advances the clock until the flow settles (the worker runs on its own thread).
     void settle() {
@@ -83,13 +88,52 @@ TEST(DocumentImport, FailuresKeepTheOpenPublication) {
     };
     for (Case& c : cases) {
         ImportFixture f;
+        std::vector<std::string> log;
+        const LogSink previous =
+            setLogSink([&log](const std::string& line) { log.push_back(line); });
         const auto id = f.editor.publication()->id;
         f.flow.start("old.pub", c.work);
         f.settle();
+        setLogSink(previous);
         EXPECT_EQ(f.editor.publication()->id, id);
         EXPECT_EQ(f.lastToast(), c.toast);
         EXPECT_EQ(f.lastKind(), ToastKind::Error);
+        EXPECT_EQ(log, std::vector<std::string>{"[pagora] import failed"});
+        EXPECT_FALSE(f.ui.get().busy);
     }
+}
+
+TEST(DocumentImport, WithoutAWorkerTheImportRunsOnTheInterfaceThread) {
+    ImportFixture f([](std::function<void()>) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    });
+    std::vector<std::string> log;
+    const LogSink previous = setLogSink([&log](const std::string& line) { log.push_back(line); });
+    std::thread::id ranOn;
+    ASSERT_TRUE(f.flow.start("news.pub", [&ranOn](const import::CancelToken&) {
+        ranOn = std::this_thread::get_id();
+        return threePages();
+    }));
+    // The busy state is shown before the work starts, one timer turn later.
+    EXPECT_EQ(f.ui.get().busy, "Importing \u201Cnews.pub\u201D\u2026");
+    EXPECT_EQ(ranOn, std::thread::id());
+    f.clock.advance(0ms);
+    setLogSink(previous);
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    EXPECT_FALSE(f.flow.running());
+    EXPECT_EQ(f.editor.publication()->meta.title, "Imported");
+    EXPECT_EQ(f.lastToast(), "Imported 3 pages from \u201Cnews.pub\u201D.");
+    EXPECT_EQ(log, std::vector<std::string>{
+                       "[pagora] import worker unavailable; importing on the main thread"});
+
+    // A fault of the work on this thread settles the import too.
+    ASSERT_TRUE(f.flow.start("bad.pub", [](const import::CancelToken&) -> ImportedDocument {
+        throw std::runtime_error("index out of range");
+    }));
+    f.clock.advance(0ms);
+    EXPECT_FALSE(f.flow.running());
+    EXPECT_EQ(f.lastToast(), "Importing \u201Cbad.pub\u201D stopped unexpectedly (the file may "
+                             "be too large or damaged).");
 }
 
 // A worker that runs until its token asks it to stop, as the importer's budget does.
@@ -114,6 +158,18 @@ TEST(DocumentImport, ASecondImportWaitsAndACancelStopsTheWorker) {
     EXPECT_EQ(f.lastKind(), ToastKind::Info);
     for (int i = 0; i < 2000 && !*stopped; ++i)
         std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(*stopped);
+}
+
+TEST(DocumentImport, ClosingTheWindowCancelsAndJoinsTheWorker) {
+    auto stopped = std::make_shared<std::atomic<bool>>(false);
+    {
+        ImportFixture f;
+        ASSERT_TRUE(f.flow.start("big.pub", untilStopped(stopped)));
+        std::this_thread::sleep_for(5ms);
+        EXPECT_FALSE(*stopped);
+    }
+    // The flow's destructor waited for the worker: it has already returned.
     EXPECT_TRUE(*stopped);
 }
 

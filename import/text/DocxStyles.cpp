@@ -1,0 +1,114 @@
+#include "import/text/DocxStyles.h"
+
+#include <charconv>
+#include <set>
+
+namespace pagora::import::text {
+
+namespace {
+
+int toInt(const std::string* text, int fallback) {
+    if (!text) return fallback;
+    int value = fallback;
+    const auto [ptr, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
+    return ec == std::errc() ? value : fallback;
+}
+
+} // namespace
+
+const std::string* val(const XmlNode& element) {
+    return element.attribute("w:val");
+}
+
+bool toggleOn(const XmlNode& element) {
+    const std::string* v = val(element);
+    return !v || (*v != "0" && *v != "false" && *v != "off" && *v != "none");
+}
+
+DocxStyles::DocxStyles(const XmlNode* styles, const XmlNode* numbering,
+                       const XmlNode* relationships) {
+    if (styles) {
+        for (const XmlNode* node : styles->children()) {
+            if (node->name != "w:style") continue;
+            const std::string* id = node->attribute("w:styleId");
+            if (!id) continue;
+            DocxStyle style;
+            style.id = *id;
+            if (const std::string* type = node->attribute("w:type")) style.type = *type;
+            if (const XmlNode* name = node->child("w:name"); name && val(*name))
+                style.name = *val(*name);
+            if (const XmlNode* based = node->child("w:basedOn"); based && val(*based))
+                style.basedOn = *val(*based);
+            style.paragraphProps = node->child("w:pPr");
+            style.runProps = node->child("w:rPr");
+            const std::string* isDefault = node->attribute("w:default");
+            if (style.type == "paragraph" && isDefault &&
+                (*isDefault == "1" || *isDefault == "true") && !defaultParagraph_)
+                defaultParagraph_ = style.id;
+            styles_.emplace(style.id, std::move(style));
+        }
+    }
+    if (numbering) {
+        for (const XmlNode* node : numbering->children()) {
+            if (node->name == "w:abstractNum") {
+                const std::string* id = node->attribute("w:abstractNumId");
+                if (!id) continue;
+                auto& levels = abstract_[*id];
+                for (const XmlNode* lvl : node->children()) {
+                    if (lvl->name != "w:lvl") continue;
+                    DocxLevel level;
+                    if (const XmlNode* f = lvl->child("w:numFmt"); f && val(*f))
+                        level.format = *val(*f);
+                    if (const XmlNode* t = lvl->child("w:lvlText"); t && val(*t))
+                        level.text = *val(*t);
+                    if (const XmlNode* s = lvl->child("w:start")) level.start = toInt(val(*s), 1);
+                    levels[toInt(lvl->attribute("w:ilvl"), 0)] = std::move(level);
+                }
+            } else if (node->name == "w:num") {
+                const std::string* id = node->attribute("w:numId");
+                const XmlNode* abstract = node->child("w:abstractNumId");
+                if (id && abstract && val(*abstract)) numToAbstract_[*id] = *val(*abstract);
+            }
+        }
+    }
+    if (relationships) {
+        for (const XmlNode* node : relationships->children()) {
+            if (node->name != "Relationship") continue;
+            const std::string* id = node->attribute("Id");
+            const std::string* type = node->attribute("Type");
+            const std::string* target = node->attribute("Target");
+            if (id && type && target && type->size() >= 9 &&
+                type->compare(type->size() - 9, 9, "hyperlink") == 0)
+                links_[*id] = *target;
+        }
+    }
+}
+
+std::vector<const DocxStyle*> DocxStyles::chain(const std::string& styleId) const {
+    std::vector<const DocxStyle*> result;
+    std::set<std::string> seen;
+    std::optional<std::string> id = styleId;
+    while (id && seen.insert(*id).second) {
+        const auto found = styles_.find(*id);
+        if (found == styles_.end()) break;
+        result.push_back(&found->second);
+        id = found->second.basedOn;
+    }
+    return result;
+}
+
+const DocxLevel* DocxStyles::level(const std::string& numId, int level) const {
+    const auto abstract = numToAbstract_.find(numId);
+    if (abstract == numToAbstract_.end()) return nullptr;
+    const auto levels = abstract_.find(abstract->second);
+    if (levels == abstract_.end()) return nullptr;
+    const auto found = levels->second.find(level);
+    return found == levels->second.end() ? nullptr : &found->second;
+}
+
+const std::string* DocxStyles::hyperlink(const std::string& relationshipId) const {
+    const auto found = links_.find(relationshipId);
+    return found == links_.end() ? nullptr : &found->second;
+}
+
+} // namespace pagora::import::text
