@@ -25,7 +25,9 @@ void renderPage(QPainter& painter, const output::PageScene& scene, const PageSou
     context.pixelScale = std::hypot(device.m11(), device.m12());
     if (context.pixelScale <= 0) context.pixelScale = 1;
     context.image = [&sources](const output::ImageNode& node) -> const QImage* {
-        if (!sources.images || !sources.assets) return nullptr;
+        if (!sources.images) return nullptr;
+        if (node.bytes) return sources.images->picture(node.assetId, *node.bytes);
+        if (!sources.assets) return nullptr;
         const auto bytes = sources.assets(node.assetId);
         if (!bytes) return nullptr;
         return sources.images->picture(node.assetId, *bytes);
