@@ -16,6 +16,7 @@
 #include "core/KeyValueStore.h"
 #include "core/SystemLocale.h"
 #include "import/picture/PlaceImage.h"
+#include "import/svg/PlaceSvg.h"
 #include "ui/MainWindow.h"
 #include "ui/QtScheduler.h"
 #ifdef PAGORA_HAVE_HOST
@@ -114,6 +115,13 @@ int runWindow(int argc, char** argv, const pagora::app::WindowArguments& args) {
                                              context.commands->registerImporter(
                                                  pagora::picture::imageImporter());
                                      }});
+    // SVG drawings and Windows metafiles are placed as frames drawn as vector content.
+    options.importPlugins.push_back(
+        {"import.svg", [](pagora::core::AppContext& context) {
+             if (!context.commands) return;
+             context.commands->registerImporter(pagora::svgimport::svgImporter());
+             context.commands->registerImporter(pagora::svgimport::metafileImporter());
+         }});
     // The canvas and the screen renderer are linked in; the window shows the canvas.
     for (const char* name : {"canvas", "render"})
         options.subsystems[name] = [] { return std::make_shared<pagora::core::Subsystem>(); };
