@@ -32,6 +32,10 @@ targets=(
   "hyphenation_patterns_fuzz 2048"
   "image_decode_fuzz 8192 png:*.png jpeg:*.jpg gif:*.gif bmp:*.bmp tiff:*.tif tiff:*.tiff"
   "picture_store_fuzz 16384"
+  "markup_fuzz 8192 svg:*.svg"
+  "svg_import_fuzz 16384 svg:*.svg"
+  "emf_fuzz 65536 emf:*.emf"
+  "wmf_fuzz 65536 wmf:*.wmf"
 )
 
 usage() {
