@@ -181,7 +181,7 @@ struct Builder {
             if (drawing)
                 clipped.children = svgSceneNodes(*drawing, *image.assetId, image.content.x,
                                                  image.content.y, image.content.width,
-                                                 image.content.height);
+                                                 image.content.height, options.fonts);
             if (!drawing)
                 out.push_back(SceneNode{PlaceholderNode{PlaceholderReason::Svg, w, h}});
             else if (!clipped.children.empty())

@@ -321,6 +321,7 @@ std::string exportSvg(const model::Publication& document, const text::LayoutResu
     // 3. The root element with the title, the definitions, the background and the content.
     SceneOptions sceneOptions;
     sceneOptions.assets = &assets;
+    sceneOptions.fonts = &registry;
     const PageScene scene = buildPageScene(document, layout, pageIndex, sceneOptions);
     const double s = options.includeBleed ? scene.bleed : 0;
     const double w = scene.width, h = scene.height;

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <string_view>
 
+#include <hb.h>
+
+#include "model/Utf.h"
 #include "svg/SvgValues.h"
 
 namespace pagora::output {
@@ -51,7 +54,8 @@ std::vector<double> shiftedDash(const std::vector<double>& dash, double offset) 
 
 class Converter {
 public:
-    explicit Converter(const std::string& assetId) : assetId_(assetId) {}
+    Converter(const std::string& assetId, const text::HbFontRegistry* fonts)
+        : assetId_(assetId), fonts_(fonts) {}
 
     void group(const svg::Group& g, std::vector<SceneNode>& out) {
         for (const svg::Drawable& d : g.children) {
@@ -65,8 +69,9 @@ public:
                 this->shape(*shape, out);
             } else if (const auto* image = std::get_if<svg::Image>(&d.value)) {
                 this->image(*image, out);
+            } else if (const auto* text = std::get_if<svg::Text>(&d.value)) {
+                this->text(*text, out);
             }
-            // Text is not drawn yet: it needs the text engine's fonts.
         }
     }
 
@@ -120,6 +125,20 @@ private:
         Paint paint;
         for (const svg::Stop& stop : p.stops)
             paint.stops.push_back({stop.offset, toColor(stop.color)});
+        // Stops at equal offsets make a hard edge; painters that keep only one stop per offset
+        // would lose it, so later ones move a hair's breadth on (or earlier ones back, at 1).
+        constexpr double kNudge = 1e-5;
+        for (std::size_t i = 1; i < paint.stops.size(); ++i) {
+            if (paint.stops[i].offset > paint.stops[i - 1].offset) continue;
+            if (paint.stops[i - 1].offset + kNudge <= 1) {
+                paint.stops[i].offset = paint.stops[i - 1].offset + kNudge;
+            } else {
+                paint.stops[i].offset = 1;
+                for (std::size_t k = i;
+                     k-- > 0 && paint.stops[k].offset >= paint.stops[k + 1].offset;)
+                    paint.stops[k].offset = paint.stops[k + 1].offset - kNudge;
+            }
+        }
         if (p.kind == svg::PaintKind::Linear) {
             paint.type = PaintType::Linear;
             paint.x0 = p.x1, paint.y0 = p.y1, paint.x1 = p.x2, paint.y1 = p.y2;
@@ -153,17 +172,90 @@ private:
         out.push_back(SceneNode{std::move(g)});
     }
 
+    // The family the registry is asked for: generic names map to the shipped families.
+    static std::string familyFor(const std::string& family) {
+        if (family.empty() || family == "sans-serif" || family == "cursive" ||
+            family == "fantasy" || family == "system-ui")
+            return "Noto Sans";
+        if (family == "serif") return "Noto Serif";
+        if (family == "monospace") return "Noto Sans Mono";
+        return family;
+    }
+
+    void text(const svg::Text& t, std::vector<SceneNode>& out) {
+        if (!fonts_) return;
+        // 1. The face that best matches the family, weight and style.
+        // 2. Each line shaped with HarfBuzz in that face, then moved left by its advance for
+        //    end anchors and by half of it for middle ones.
+        const text::FaceRecord* record = nullptr;
+        try {
+            const text::FaceInfo& face =
+                fonts_->match(familyFor(t.family), t.weight,
+                              t.italic ? model::FontStyle::Italic : model::FontStyle::Normal);
+            record = &fonts_->record(face.id);
+        } catch (const std::exception&) {
+            return;
+        }
+        if (!record->font || record->info.unitsPerEm <= 0) return;
+        GroupNode g;
+        g.transform = t.transform;
+        const double scale = t.fontSize / record->info.unitsPerEm;
+        for (const svg::TextLine& line : t.lines) {
+            GlyphRun run;
+            run.fontId = record->info.id;
+            run.fontSize = t.fontSize;
+            run.text = model::utf8ToUtf16(line.text);
+            run.end = static_cast<int>(run.text.size());
+            run.color = toColor(t.fill.color);
+            hb_buffer_t* buffer = hb_buffer_create();
+            hb_buffer_add_utf16(buffer, reinterpret_cast<const std::uint16_t*>(run.text.data()),
+                                static_cast<int>(run.text.size()), 0,
+                                static_cast<int>(run.text.size()));
+            hb_buffer_guess_segment_properties(buffer);
+            if (t.rtl) hb_buffer_set_direction(buffer, HB_DIRECTION_RTL);
+            if (hb_buffer_get_direction(buffer) == HB_DIRECTION_RTL) run.level = 1;
+            hb_shape(record->font, buffer, nullptr, 0);
+            unsigned count = 0;
+            const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+            const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
+            double advance = 0;
+            for (unsigned i = 0; i < count; ++i)
+                advance += pos[i].x_advance * scale;
+            double pen = line.x;
+            if (t.anchor == svg::TextAnchor::Middle)
+                pen -= advance / 2;
+            else if (t.anchor == svg::TextAnchor::End)
+                pen -= advance;
+            for (unsigned i = 0; i < count; ++i) {
+                PositionedGlyph glyph;
+                glyph.glyphId = info[i].codepoint;
+                glyph.cluster = static_cast<int>(info[i].cluster);
+                glyph.x = pen + pos[i].x_offset * scale;
+                glyph.y = line.y - pos[i].y_offset * scale;
+                glyph.advance = pos[i].x_advance * scale;
+                pen += glyph.advance;
+                run.glyphs.push_back(glyph);
+            }
+            hb_buffer_destroy(buffer);
+            if (!run.glyphs.empty())
+                g.children.push_back(SceneNode{GlyphsNode{std::move(run), toColor(t.fill.color)}});
+        }
+        if (!g.children.empty()) out.push_back(SceneNode{std::move(g)});
+    }
+
     const std::string& assetId_;
+    const text::HbFontRegistry* fonts_;
     int images_ = 0;
 };
 
 } // namespace
 
 std::vector<SceneNode> svgSceneNodes(const svg::Drawing& drawing, const std::string& assetId,
-                                     double x, double y, double width, double height) {
+                                     double x, double y, double width, double height,
+                                     const text::HbFontRegistry* fonts) {
     GroupNode root;
     root.transform = model::Matrix{width / drawing.width, 0, 0, height / drawing.height, x, y};
-    Converter(assetId).group(drawing.root, root.children);
+    Converter(assetId, fonts).group(drawing.root, root.children);
     std::vector<SceneNode> out;
     if (!root.children.empty()) out.push_back(SceneNode{std::move(root)});
     return out;

@@ -326,6 +326,10 @@ private:
             for (auto& d : parseDeclarations(*attr))
                 declared.push_back(std::move(d));
         for (auto& [k, v] : declared) {
+            // An invalid paint or colour is ignored, leaving the inherited or initial value.
+            if ((k == "fill" || k == "stroke" || k == "color" || k == "stop-color") &&
+                !validPaint(v, k == "fill" || k == "stroke"))
+                continue;
             if (v == "inherit") {
                 const auto it = parent.values.find(k);
                 if (it != parent.values.end())
@@ -349,6 +353,16 @@ private:
         }
         s.fontSize = clampScalar(s.fontSize, 0, 1e6);
         return s;
+    }
+
+    static bool validPaint(std::string_view v, bool allowReference) {
+        v = trim(v);
+        // The context paints of SVG 2 are not supported; they paint nothing rather than black.
+        if (v == "none" || v == "inherit" || v == "transparent" || v == "context-fill" ||
+            v == "context-stroke")
+            return true;
+        if (allowReference && v.starts_with("url(")) return true;
+        return parseCssColor(v).has_value();
     }
 
     double opacityOf(std::string_view v) {

@@ -28,7 +28,7 @@ constexpr double kMaxDifferingShare = 0.01;
 constexpr int kChannelThreshold = 64;
 
 // The whole-suite count measured when the reviewed list was made.
-constexpr int kMinimumMatching = 480;
+constexpr int kMinimumMatching = 505;
 
 std::vector<std::uint8_t> readBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -52,6 +52,13 @@ double compareWithReference(const fs::path& svgPath) {
     if (rendered.size() != reference.size())
         rendered =
             rendered.scaled(reference.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // With PAGORA_RESVG_DUMP naming a folder, each rendering is saved there for looking at.
+    if (const char* dump = std::getenv("PAGORA_RESVG_DUMP")) {
+        std::string name = fs::relative(svgPath, kSuite / "tests").string();
+        std::replace(name.begin(), name.end(), '/', '_');
+        rendered.save(
+            QString::fromStdString((fs::path(dump) / name).replace_extension(".png").string()));
+    }
     return testing::differingShare(rendered, reference, kChannelThreshold);
 }
 
