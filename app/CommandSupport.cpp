@@ -10,6 +10,7 @@
 #include "core/Bootstrap.h"
 #include "core/DocumentSession.h"
 #include "core/SystemLocale.h"
+#include "import/metafile/PubMetafiles.h"
 #include "import/pub/CompoundHeader.h"
 #include "import/pub/PictureStore.h"
 #include "import/pub/PubImport.h"
@@ -26,7 +27,7 @@ namespace {
 
 // Publisher files import with their pictures from the picture store.
 import::pub::PubImportOptions pubOptions(){import::pub::PubImportOptions options;
-options.readPictures = import::pub::pictureStoreReader();
+options.readPictures = import::pub::pictureStoreReader(metafile::publisherMetafileConverter());
 return options;
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "app/PublisherImport.h"
 
+#include "import/metafile/PubMetafiles.h"
 #include "import/pub/PictureStore.h"
 
 #include <memory>
@@ -33,7 +34,8 @@ core::ImportPlugin publisherImportPlugin() {
                         try {
                             import::pub::PubImportOptions options;
                             options.cancel = token;
-                            options.readPictures = import::pub::pictureStoreReader();
+                            options.readPictures = import::pub::pictureStoreReader(
+                                metafile::publisherMetafileConverter());
                             import::pub::PubImportResult result =
                                 import::pub::importPub(*bytes, name, options);
                             core::ImportedDocument document{

@@ -17,6 +17,7 @@
 #include "core/KeyValueStore.h"
 #include "core/SystemLocale.h"
 #include "import/picture/PlaceImage.h"
+#include "import/svg/PlaceSvg.h"
 #include "import/text/TextImport.h"
 #include "ui/MainWindow.h"
 #include "ui/QtScheduler.h"
@@ -127,6 +128,15 @@ int runWindow(int argc, char** argv, const pagora::app::WindowArguments& args) {
              for (auto& importer : pagora::import::text::textImporters())
                  context.commands->registerImporter(
                      pagora::core::withWarningRule(std::move(importer)));
+         }});
+    // SVG drawings and Windows metafiles are placed as frames drawn as vector content.
+    options.importPlugins.push_back(
+        {"import.svg", [](pagora::core::AppContext& context) {
+             if (!context.commands) return;
+             context.commands->registerImporter(
+                 pagora::core::withWarningRule(pagora::svgimport::svgImporter()));
+             context.commands->registerImporter(
+                 pagora::core::withWarningRule(pagora::svgimport::metafileImporter()));
          }});
     // The canvas and the screen renderer are linked in; the window shows the canvas.
     for (const char* name : {"canvas", "render"})

@@ -240,7 +240,9 @@ void CanvasView::renderContent(double dpr) {
         painter.fillRect(pageRect.translated(2, 3), kShadow);
         painter.fillRect(pageRect, Qt::white);
         try {
-            const output::PageScene* scene = scenes_.page(doc, layout, p.pageIndex, assets);
+            const output::PageScene* scene =
+                scenes_.page(doc, layout, p.pageIndex, assets, true, false,
+                             glyphs_ ? &glyphs_->registry() : nullptr);
             if (!scene) continue;
             painter.save();
             painter.setTransform(toView);

@@ -25,7 +25,9 @@ void renderPage(QPainter& painter, const output::PageScene& scene, const PageSou
     context.pixelScale = std::hypot(device.m11(), device.m12());
     if (context.pixelScale <= 0) context.pixelScale = 1;
     context.image = [&sources](const output::ImageNode& node) -> const QImage* {
-        if (!sources.images || !sources.assets) return nullptr;
+        if (!sources.images) return nullptr;
+        if (node.bytes) return sources.images->picture(node.assetId, *node.bytes);
+        if (!sources.assets) return nullptr;
         const auto bytes = sources.assets(node.assetId);
         if (!bytes) return nullptr;
         return sources.images->picture(node.assetId, *bytes);
@@ -37,7 +39,8 @@ void renderPage(QPainter& painter, const output::PageScene& scene, const PageSou
 const output::PageScene* SceneCache::page(const std::shared_ptr<const model::Publication>& document,
                                           const std::shared_ptr<const text::LayoutResult>& layout,
                                           int pageIndex, const output::AssetLookup& assets,
-                                          bool includeMaster, bool allPartnerItems) {
+                                          bool includeMaster, bool allPartnerItems,
+                                          const text::HbFontRegistry* fonts) {
     if (!document || !layout) return nullptr;
     if (document != document_ || layout != layout_) {
         scenes_.clear();
@@ -53,6 +56,7 @@ const output::PageScene* SceneCache::page(const std::shared_ptr<const model::Pub
         options.assets = &assets;
         options.includeMaster = includeMaster;
         options.allPartnerItems = allPartnerItems;
+        options.fonts = fonts;
         found = scenes_.emplace(key, output::buildPageScene(*document, *layout, pageIndex, options))
                     .first;
     }
@@ -87,6 +91,7 @@ QImage drawPage(const model::Publication& document, const text::LayoutResult& la
                 const PageSources& sources, double scale, PixelSize size) {
     output::SceneOptions options;
     options.assets = &sources.assets;
+    if (sources.glyphs) options.fonts = &sources.glyphs->registry();
     const output::PageScene scene = output::buildPageScene(document, layout, pageIndex, options);
     QImage image(static_cast<int>(size.width), static_cast<int>(size.height),
                  QImage::Format_ARGB32_Premultiplied);

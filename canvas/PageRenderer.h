@@ -59,7 +59,8 @@ public:
     const output::PageScene* page(const std::shared_ptr<const model::Publication>& document,
                                   const std::shared_ptr<const text::LayoutResult>& layout,
                                   int pageIndex, const output::AssetLookup& assets,
-                                  bool includeMaster = true, bool allPartnerItems = false);
+                                  bool includeMaster = true, bool allPartnerItems = false,
+                                  const text::HbFontRegistry* fonts = nullptr);
     std::size_t size() const { return scenes_.size(); }
     void clear();
 

@@ -503,6 +503,7 @@ PdfExportResult exportPdf(const model::Publication& document, const text::Layout
                           const PdfExportOptions& options) {
     SceneOptions sceneOptions;
     sceneOptions.assets = &assets;
+    sceneOptions.fonts = &registry;
     const PageSceneSource scenes = [&](int pageIndex) {
         return buildPageScene(document, layout, pageIndex, sceneOptions);
     };

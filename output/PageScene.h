@@ -5,6 +5,7 @@
 // and its layout happens elsewhere.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -90,11 +91,13 @@ struct GlyphsNode {
     bool operator==(const GlyphsNode&) const = default;
 };
 
-// A picture stretched over its content rectangle.
+// A picture stretched over its content rectangle. A picture embedded in another asset (an
+// image inside an SVG) carries its own bytes; otherwise they are looked up by asset id.
 struct ImageNode {
     std::string assetId;
     std::string mime; // PNG, JPEG, or a kind decoded to pixels for output (GIF, BMP, TIFF, WebP)
     double x = 0, y = 0, width = 0, height = 0;
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes;
     bool operator==(const ImageNode&) const = default;
 };
 

@@ -334,7 +334,9 @@ void PdfPainter::paintGradient(Canvas& canvas, const PathNode& node, double alph
 void PdfPainter::paintImage(Canvas& canvas, const ImageNode& node, double alpha) {
     // A rectangle without area would need a singular matrix and shows nothing anyway.
     if (node.width == 0 || node.height == 0) return;
-    const auto bytes = assets_ ? assets_(node.assetId) : std::nullopt;
+    const auto bytes = node.bytes ? std::optional<std::span<const std::uint8_t>>(*node.bytes)
+                       : assets_  ? assets_(node.assetId)
+                                  : std::nullopt;
     if (!bytes) return;
     const auto entry = images_.get(node.assetId, *bytes);
     if (!entry) return;

@@ -12,6 +12,7 @@
 #include "model/ItemGeometry.h"
 #include "model/ShapeGeometry.h"
 #include "model/Structure.h"
+#include "output/SvgScene.h"
 
 namespace pagora::output {
 
@@ -155,8 +156,7 @@ struct Builder {
         if (!asset || !*asset || (*asset)->kind != model::AssetKind::Image)
             return PlaceholderReason::Missing;
         mime = (*asset)->mime;
-        if (mime == "image/svg+xml") return PlaceholderReason::Svg;
-        if (mime != "image/png" && mime != "image/jpeg" && !picture::isConvertibleMime(mime))
+        if (mime != "image/png" && mime != "image/svg+xml" && mime != "image/jpeg" && !picture::isConvertibleMime(mime))
             return PlaceholderReason::Unsupported;
         if (!options.assets || !*options.assets || !(*options.assets)(*image.assetId))
             return PlaceholderReason::Missing;
@@ -172,12 +172,26 @@ struct Builder {
         std::string mime;
         if (const auto problem = pictureProblem(image, mime)) {
             out.push_back(SceneNode{PlaceholderNode{*problem, w, h}});
+        } else if (mime == "image/svg+xml") {
+            // An SVG is drawn as vector content; one that does not read stays a placeholder.
+            const auto bytes = (*options.assets)(*image.assetId);
+            const auto drawing = bytes ? readSvgAsset(*bytes) : std::nullopt;
+            GroupNode clipped;
+            clipped.clip = SceneClip{outline, rule};
+            if (drawing)
+                clipped.children = svgSceneNodes(*drawing, *image.assetId, image.content.x,
+                                                 image.content.y, image.content.width,
+                                                 image.content.height, options.fonts);
+            if (!drawing)
+                out.push_back(SceneNode{PlaceholderNode{PlaceholderReason::Svg, w, h}});
+            else if (!clipped.children.empty())
+                out.push_back(SceneNode{std::move(clipped)});
         } else {
             GroupNode clipped;
             clipped.clip = SceneClip{outline, rule};
             clipped.children.push_back(
                 SceneNode{ImageNode{*image.assetId, mime, image.content.x, image.content.y,
-                                    image.content.width, image.content.height}});
+                                    image.content.width, image.content.height, nullptr}});
             out.push_back(SceneNode{std::move(clipped)});
         }
         if (auto style = stroke(image.stroke)) out.push_back(strokedPath(outline, *style));

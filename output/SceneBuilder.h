@@ -15,6 +15,7 @@
 #include "model/Publication.h"
 #include "output/PageScene.h"
 #include "output/PdfPainter.h"
+#include "text/HbFontRegistry.h"
 #include "text/LayoutResult.h"
 
 namespace pagora::output {
@@ -29,6 +30,8 @@ struct SceneOptions {
     bool includeMaster = true;
     // True takes every item of the facing page, not only those reaching into this page.
     bool allPartnerItems = false;
+    // The faces text inside SVG pictures is set in; without them that text is left out.
+    const text::HbFontRegistry* fonts = nullptr;
 };
 
 // The scene of the page at `pageIndex`. Throws std::out_of_range("No page at index {i}") for an

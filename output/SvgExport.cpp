@@ -100,7 +100,10 @@ private:
         } else if (const auto* glyphs = std::get_if<GlyphsNode>(&node.node)) {
             glyphRun(*glyphs, out);
         } else if (const auto* image = std::get_if<ImageNode>(&node.node)) {
-            const auto bytes = assets_ ? assets_(image->assetId) : std::nullopt;
+            const auto bytes =
+                image->bytes ? std::optional<std::span<const std::uint8_t>>(*image->bytes)
+                : assets_    ? assets_(image->assetId)
+                             : std::nullopt;
             if (!bytes) return;
             const std::string href = imageHref(image->assetId, image->mime, *bytes);
             if (href.empty()) return;
@@ -318,6 +321,7 @@ std::string exportSvg(const model::Publication& document, const text::LayoutResu
     // 3. The root element with the title, the definitions, the background and the content.
     SceneOptions sceneOptions;
     sceneOptions.assets = &assets;
+    sceneOptions.fonts = &registry;
     const PageScene scene = buildPageScene(document, layout, pageIndex, sceneOptions);
     const double s = options.includeBleed ? scene.bleed : 0;
     const double w = scene.width, h = scene.height;

@@ -36,6 +36,10 @@ targets=(
   "markdown_fuzz 8192 commonmark:spec.txt"
   "html_fuzz 8192 svg:*.svg"
   "docx_fuzz 65536 docx:*.docx docx:*.docm"
+  "markup_fuzz 8192 svg:*.svg"
+  "svg_import_fuzz 16384 svg:*.svg"
+  "emf_fuzz 65536 emf:*.emf"
+  "wmf_fuzz 65536 wmf:*.wmf"
 )
 
 usage() {

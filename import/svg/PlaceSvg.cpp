@@ -1,0 +1,173 @@
+#include "import/svg/PlaceSvg.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "import/metafile/MetafileConvert.h"
+#include "import/picture/PlaceImage.h"
+#include "model/Ids.h"
+#include "model/ItemOperations.h"
+#include "model/NewRecords.h"
+#include "svg/SvgDrawing.h"
+
+namespace pagora::svgimport {
+
+namespace {
+
+// CSS pixels to points.
+constexpr double kPointsPerUnit = 0.75;
+
+std::string baseName(const std::string& fileName) {
+    const auto slash = fileName.find_last_of("/\\");
+    return slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+}
+
+// The text of an SVG file as UTF-8: a UTF-8 byte order mark is dropped, UTF-16 is converted.
+std::string decodeText(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+        bytes = bytes.subspan(3);
+    if (bytes.size() >= 2 &&
+        ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF))) {
+        const bool little = bytes[0] == 0xFF;
+        std::u16string wide;
+        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
+            wide += static_cast<char16_t>(little ? bytes[i] | bytes[i + 1] << 8
+                                                 : bytes[i] << 8 | bytes[i + 1]);
+        std::string out;
+        for (std::size_t i = 0; i < wide.size(); ++i) {
+            char32_t cp = wide[i];
+            if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
+                wide[i + 1] <= 0xDFFF)
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (wide[++i] - 0xDC00);
+            else if (cp >= 0xD800 && cp <= 0xDFFF)
+                continue; // lone surrogates are dropped
+            if (cp < 0x80) {
+                out += static_cast<char>(cp);
+            } else if (cp < 0x800) {
+                out += static_cast<char>(0xC0 | (cp >> 6));
+                out += static_cast<char>(0x80 | (cp & 0x3F));
+            } else if (cp < 0x10000) {
+                out += static_cast<char>(0xE0 | (cp >> 12));
+                out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+                out += static_cast<char>(0x80 | (cp & 0x3F));
+            } else {
+                out += static_cast<char>(0xF0 | (cp >> 18));
+                out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+                out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+                out += static_cast<char>(0x80 | (cp & 0x3F));
+            }
+        }
+        return out;
+    }
+    return std::string(bytes.begin(), bytes.end());
+}
+
+core::ContentImportResult placeSvgText(core::Editor& editor, std::string text,
+                                       const std::string& name,
+                                       std::optional<model::Point> dropPoint) {
+    // 1. Read the drawing; nothing drawable places nothing.
+    // 2. Natural size at 0.75 pt per unit, scaled down into the margin box, centred.
+    // 3. One step adds the asset and the frame and selects it.
+    core::ContentImportResult result;
+    const svg::Drawing drawing = svg::readSvgDrawing(text);
+    for (const std::string& warning : drawing.warnings)
+        result.warnings.push_back(name + ": " + warning);
+    if (!drawing.valid || !svg::hasDrawables(drawing.root)) return result;
+
+    const double naturalWidth = drawing.width * kPointsPerUnit;
+    const double naturalHeight = drawing.height * kPointsPerUnit;
+    const model::Rect box = picture::activeMarginBox(editor);
+    const double scale = std::min({1.0, box.width / naturalWidth, box.height / naturalHeight});
+    const double width = naturalWidth * scale, height = naturalHeight * scale;
+    const model::Publication& doc = *editor.publication();
+    const model::Point centre =
+        dropPoint.value_or(model::Point{doc.setup.width / 2, doc.setup.height / 2});
+
+    model::Asset asset;
+    asset.id = model::makeId("asset");
+    asset.kind = model::AssetKind::Image;
+    asset.mime = "image/svg+xml";
+    asset.name = name;
+    asset.byteLength = static_cast<double>(text.size());
+    const model::Item frame = model::newImageFrame(
+        {centre.x - width / 2, centre.y - height / 2, width, height}, asset.id);
+
+    const std::string containerId = editor.activeContainerId();
+    editor.mutableAssets()[asset.id] =
+        std::make_shared<const core::Bytes>(text.begin(), text.end());
+    core::ApplyOptions options;
+    options.selectionAfter = core::Selection{{frame.id}, std::nullopt};
+    bool applied = false;
+    try {
+        applied = editor.apply(
+            "Insert SVG",
+            [&](model::Publication& working) {
+                model::addAsset(working, asset);
+                model::insertItem(working, containerId, frame);
+                model::setImageFit(working, frame.id, model::ImageFit::Fill);
+            },
+            options);
+    } catch (const model::ItemOperationError&) {
+        applied = false;
+    }
+    if (!applied) {
+        editor.mutableAssets().erase(asset.id);
+        result.warnings.push_back(name + ": the drawing could not be inserted.");
+        return result;
+    }
+    result.itemId = frame.id;
+    return result;
+}
+
+} // namespace
+
+core::ContentImportResult placeSvg(core::Editor& editor, std::span<const std::uint8_t> bytes,
+                                   const std::string& fileName,
+                                   std::optional<model::Point> dropPoint) {
+    return placeSvgText(editor, decodeText(bytes), baseName(fileName), dropPoint);
+}
+
+core::ContentImportResult placeMetafile(core::Editor& editor, std::span<const std::uint8_t> bytes,
+                                        const std::string& fileName,
+                                        std::optional<model::Point> dropPoint) {
+    core::ContentImportResult result;
+    const std::string name = baseName(fileName);
+    if (!metafile::isEmf(bytes) && !metafile::isWmf(bytes)) {
+        result.warnings.push_back(name + ": not a Windows metafile (WMF/EMF).");
+        return result;
+    }
+    metafile::MetafileResult converted;
+    try {
+        converted =
+            metafile::isEmf(bytes) ? metafile::convertEmf(bytes) : metafile::convertWmf(bytes);
+    } catch (const metafile::MetafileError& e) {
+        result.warnings.push_back(name + ": " + e.what());
+        return result;
+    }
+    const std::size_t dot = name.find_last_of('.');
+    const std::string svgName = (dot == std::string::npos ? name : name.substr(0, dot)) + ".svg";
+    result = placeSvgText(editor, std::move(converted.svg), svgName, dropPoint);
+    if (converted.unsupported > 0) {
+        std::string names;
+        for (std::size_t i = 0; i < converted.unsupportedTypes.size() && i < 5; ++i)
+            names += (i ? ", " : "") + converted.unsupportedTypes[i];
+        result.warnings.push_back(name + ": " + std::to_string(converted.unsupported) +
+                                  " unsupported drawing operation(s) were skipped (" + names +
+                                  ").");
+    }
+    return result;
+}
+
+core::Importer svgImporter() {
+    return core::Importer{"import.svg", "SVG drawing", {"svg"}, {"image/svg+xml"}, placeSvg};
+}
+
+core::Importer metafileImporter() {
+    return core::Importer{"import.metafile",
+                          "Windows metafile",
+                          {"emf", "wmf"},
+                          {"image/emf", "image/wmf", "image/x-emf", "image/x-wmf"},
+                          placeMetafile};
+}
+
+} // namespace pagora::svgimport
