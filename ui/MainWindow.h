@@ -32,8 +32,10 @@ class QVBoxLayout;
 
 namespace pagora::ui {
 
+class Backstage;
 class CommandPalette;
 class Ribbon;
+class SheetHost;
 class StatusBar;
 
 // Initial and smallest window size in logical pixels.
@@ -94,9 +96,9 @@ protected:
 private:
     void showUiState(const core::UiState& state);
     void showToasts(const std::vector<core::Toast>& toasts);
+    // Shows, replaces or closes the dialog sheet to match the interface state.
+    void syncSheet(const core::UiState& state);
     void showDialog(const core::DialogState& dialog);
-    // A question with the buttons given; answers with the chosen label (the last one cancels).
-    void showConfirm(const model::Json& props);
     // The ribbon, status bar, palette and busy overlay, once the editor exists.
     void buildChrome();
     // The menu bar from the registry; rebuilt only when its description changed.
@@ -113,6 +115,8 @@ public:
     Ribbon* ribbon() const { return ribbon_; }
     StatusBar* statusPanel() const { return status_; }
     CommandPalette* palette() const { return palette_; }
+    SheetHost* sheets() const { return sheets_; }
+    Backstage* backstage() const { return backstage_; }
 
 private:
     void applyAppearance(const core::Appearance& appearance);
@@ -134,6 +138,8 @@ private:
     StatusBar* status_ = nullptr;
     CommandPalette* palette_ = nullptr;
     QWidget* busy_ = nullptr;
+    SheetHost* sheets_ = nullptr;
+    Backstage* backstage_ = nullptr;
     QLabel* busyLabel_ = nullptr;
     QTimer menuTimer_;
     std::string lastMenuSpec_;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "WindowFixture.h"
 #include "../core/TestPlatform.h"
 #include "../text/SyntheticFont.h"
 #include "core/Bootstrap.h"
@@ -41,53 +42,9 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public WindowFixture {
 protected:
-    static void SetUpTestSuite() {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "pagora_ui_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance()) application_ = new QApplication(argc, argv);
-    }
-
-    explicit MainWindowTest(std::string kind = "desktop", bool canvas = false) {
-        platform->platformKind = kind;
-        BootOptions options;
-        if (canvas) {
-            options.subsystems["canvas"] = [] { return std::make_shared<Subsystem>(); };
-            options.engine = [](text::HbFontRegistry& registry) {
-                return std::make_shared<EngineServices>(registry);
-            };
-        }
-        options.desktopPlatform = [this] { return platform; };
-        options.systemPrefersDark = [this] { return systemDark; };
-        options.fontFiles = {"Noto Sans.ttf"};
-        options.fetchFont = [](const std::string& file) {
-            return text::fonttest::buildFace(
-                text::fonttest::faceSpec(file.substr(0, file.size() - 4)));
-        };
-        options.prepareLanguages = [](const model::Publication&, const std::vector<std::string>&,
-                                      std::function<void(std::optional<std::string>)> done) {
-            done(std::nullopt);
-        };
-        boot = std::make_unique<Bootstrapper>(
-            clock, store, Messages::fromFolder(defaultMessagesFolder()), std::move(options));
-        window = std::make_unique<ui::MainWindow>(boot->context());
-    }
-
-    void finishBoot() {
-        boot->start([this](AppContext&) { window->bootFinished(); });
-        clock.runAll();
-    }
-
-    static inline QApplication* application_ = nullptr;
-    bool systemDark = false;
-    ManualScheduler clock;
-    MemoryKeyValueStore store;
-    std::shared_ptr<test::TestPlatform> platform = std::make_shared<test::TestPlatform>();
-    std::unique_ptr<Bootstrapper> boot;
-    std::unique_ptr<ui::MainWindow> window;
+    using WindowFixture::WindowFixture;
 };
 
 TEST_F(MainWindowTest, OpensAt1440By920AndShrinksNoFurtherThan960By600) {
@@ -207,6 +164,10 @@ TEST_F(CanvasWindowTest, CtrlShiftEExportsThroughTheRegistry) {
     platform->nextSavePath = path;
     QTest::keyClick(window.get(), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
     clock.runAll();
+    QApplication::processEvents();
+    // The export dialog opens; Enter exports with its defaults.
+    ASSERT_TRUE(QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QApplication::processEvents();
     ASSERT_EQ(platform->saveDialogs.size(), 1u);
     EXPECT_EQ(platform->saveDialogs[0], "Untitled publication.pdf");
