@@ -154,6 +154,7 @@ QWidget* Backstage::buildNew() {
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* page = new QWidget(scroll);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(32, 24, 32, 24);
@@ -192,6 +193,8 @@ QWidget* Backstage::buildNew() {
                             q(model::formatLength(size.width, unit, 1, model::WithUnit::No) +
                               " × " + model::formatLength(size.height, unit, 1)));
             button->setStyleSheet(QStringLiteral("text-align: left; padding: 6px;"));
+            button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            button->setMinimumHeight(kShapeBox + 16);
             connect(button, &QPushButton::clicked, this, [this, id, orientation] {
                 core::AppContext& ctx = ctx_;
                 model::NewPublicationOptions options;

@@ -40,7 +40,6 @@ public:
     explicit ExportPdfSheet(core::AppContext& ctx)
         : Sheet(text(ctx, "dlg.export.title", "Export PDF"), 560), ctx_(ctx),
           publication_(ctx.editor->committedPublication()) {
-        setObjectName(QStringLiteral("exportPdfSheet"));
         const model::Publication& pub = *publication_;
         const bool bound = pub.setup.binding != model::Binding::None;
 

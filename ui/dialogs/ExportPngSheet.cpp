@@ -26,7 +26,6 @@ class ExportPngSheet : public Sheet {
 public:
     explicit ExportPngSheet(core::AppContext& ctx)
         : Sheet(text(ctx, "dlg.png.title", "Export PNG"), 360), ctx_(ctx) {
-        setObjectName(QStringLiteral("exportPngSheet"));
         body()->addWidget(new QLabel(text(ctx, "dlg.png.dpi", "Resolution (DPI)"), this));
         auto* row = new QHBoxLayout;
         auto* group = new QButtonGroup(this);

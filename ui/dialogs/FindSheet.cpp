@@ -25,7 +25,6 @@ class FindSheet : public Sheet {
 public:
     FindSheet(core::AppContext& ctx, bool replaceMode)
         : Sheet(text(ctx, "dlg.find.title", "Find and Replace"), 440), ctx_(ctx) {
-        setObjectName(QStringLiteral("findSheet"));
         auto* modes = new QHBoxLayout;
         findMode_ = new QPushButton(text(ctx, "dlg.find.find", "Find what"), this);
         replaceModeButton_ = new QPushButton(text(ctx, "dlg.find.replace", "Replace with"), this);

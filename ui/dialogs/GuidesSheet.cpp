@@ -37,7 +37,6 @@ class GuidesSheet : public Sheet {
 public:
     GuidesSheet(core::AppContext& ctx, const std::string& tab)
         : Sheet(QString(), 600), ctx_(ctx), unit_(documentUnit(ctx)) {
-        setObjectName(QStringLiteral("guidesSheet"));
         const model::Publication& pub = *ctx.editor->publication();
         const core::ViewState& view = ctx.editor->view();
         // 1. The targets: this page (unless a master is edited), then the page's or the edited

@@ -37,7 +37,6 @@ Sheet* makeImportReportSheet(core::AppContext& ctx, const model::Json&) {
     if (!shown || !ctx.editor) return nullptr;
     const import::ImportReport& report = shown->report;
     auto* sheet = new Sheet(QStringLiteral("Import Report"), 600);
-    sheet->setObjectName(QStringLiteral("importReportSheet"));
     auto* headline = new QLabel(
         QStringLiteral("<b>%1</b>")
             .arg(q(import::importSuccessSentence(shown->pageCount, report.source.fileName))

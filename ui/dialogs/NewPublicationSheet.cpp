@@ -38,7 +38,6 @@ public:
         : Sheet(text(ctx, "dlg.new.title", "New Publication"), 940), ctx_(ctx),
           unit_(newPublicationUnit(ctx)), locale_(publicationLocale(ctx)),
           booklet_(model::defaultBookletOptions(locale_)) {
-        setObjectName(QStringLiteral("newPublicationSheet"));
         auto* tabs = new QHBoxLayout;
         auto* group = new QButtonGroup(this);
         const QString names[] = {text(ctx, "dlg.new.blank", "Blank sizes"),

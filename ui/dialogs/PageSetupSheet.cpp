@@ -38,7 +38,6 @@ class PageSetupSheet : public Sheet {
 public:
     explicit PageSetupSheet(core::AppContext& ctx)
         : Sheet(text(ctx, "dlg.setup.title", "Page Setup"), 940), ctx_(ctx) {
-        setObjectName(QStringLiteral("pageSetupSheet"));
         const model::Publication& pub = *ctx.editor->publication();
         fields_ = new SetupFields(ctx, documentUnit(ctx), model::setupDraftOf(pub),
                                   PageCountField::Hidden, this);
@@ -149,7 +148,6 @@ class ConvertBookletSheet : public Sheet {
 public:
     explicit ConvertBookletSheet(core::AppContext& ctx)
         : Sheet(QStringLiteral("Convert to Booklet"), 520), ctx_(ctx) {
-        setObjectName(QStringLiteral("convertBookletSheet"));
         const model::Publication& pub = *ctx.editor->publication();
         auto* note = new QLabel(QStringLiteral("Pages become half the press sheet, facing pages "
                                                "switch on and margins are mirrored."),

@@ -36,7 +36,6 @@ public:
     SectionSheet(core::AppContext& ctx, int pageIndex)
         : Sheet(QString(), 440), ctx_(ctx),
           draft_(model::sectionDraftFor(*ctx.editor->publication(), pageIndex)) {
-        setObjectName(QStringLiteral("sectionSheet"));
         const model::Publication& pub = *ctx.editor->publication();
         const int page = std::clamp(pageIndex, 0, static_cast<int>(pub.pages.size()) - 1);
         existing_ = model::sectionStartingAt(pub, page) != nullptr;

@@ -34,7 +34,6 @@ class TabsSheet : public Sheet {
 public:
     explicit TabsSheet(core::AppContext& ctx)
         : Sheet(text(ctx, "dlg.tabs.title", "Tabs"), 480), ctx_(ctx), unit_(documentUnit(ctx)) {
-        setObjectName(QStringLiteral("tabsSheet"));
         model::ParagraphAttributes format;
         model::applyParagraphProps(format, ctx.editor->getSelectionFormat().para);
         stops_ = format.tabStops;

@@ -52,6 +52,8 @@ TemplateCards::TemplateCards(core::AppContext& ctx,
         card->setIcon(QIcon(accentSwatch(info.accent)));
         card->setIconSize(QSize(kIconSize, kIconSize));
         card->setMinimumHeight(kIconSize + 16);
+        // Cards share the row's width rather than asking for their whole description's width.
+        card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         card->setStyleSheet(QStringLiteral("text-align: left; padding: 8px;"));
         card->setAutoDefault(false);
         connect(card, &QPushButton::clicked, this, [choose, id = info.id] { choose(id); });
