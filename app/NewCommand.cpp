@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include "app/CommandSupport.h"
 #include "model/NewPublication.h"
 #include "model/PaperSize.h"
+#include "model/Templates.h"
 
 namespace pagora::app {
 
@@ -16,8 +18,13 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: pagora new [OPTIONS] OUT.pdtp\n"
-    "Saves a new blank publication as OUT.pdtp, made as the application makes one.\n"
+    "       pagora new --template ID [--locale TAG] OUT.pdtp\n"
+    "Saves a new blank publication, or one of the templates, as OUT.pdtp, made as the\n"
+    "application makes one.\n"
     "\n"
+    "  --template ID  start from a template: flyer, brochure, newsletter, businessCards,\n"
+    "                 greetingCard or poster (sized for the locale's paper); not with\n"
+    "                 --paper, --landscape, --pages or --facing\n"
     "  --locale TAG   language of the publication, e.g. en-US or de-DE (default: the system's);\n"
     "                 it also decides the default paper (US Letter or A4) and the units\n"
     "                 (inches or millimetres)\n"
@@ -34,6 +41,7 @@ constexpr CommandOption kOptions[] = {
     {"--landscape"},
     {"--pages", OptionValue::Required},
     {"--facing"},
+    {"--template", OptionValue::Required},
 };
 
 // The page counts the New Publication dialog accepts.
@@ -78,7 +86,15 @@ int parsePageCount(const std::string& text) {
 struct Arguments {
     std::string output;
     model::NewPublicationOptions options;
+    std::optional<std::string> templateId;
 };
+
+std::string templateList() {
+    std::string out;
+    for (const model::TemplateInfo& info : model::templates())
+        out += (out.empty() ? "" : ", ") + info.id;
+    return out;
+}
 
 Arguments parseArguments(const CommandLine& line) {
     if (line.positional.size() != 1)
@@ -104,11 +120,22 @@ Arguments parseArguments(const CommandLine& line) {
         options.orientation = std::string(model::orientationId(model::Orientation::Landscape));
     if (const auto pages = line.value("--pages")) options.pageCount = parsePageCount(*pages);
     if (line.has("--facing")) options.facingPages = true;
+    if (const auto id = line.value("--template")) {
+        if (!model::templateById(*id))
+            throw UsageError("--template: unknown template \"" + id->substr(0, 40) + "\" (one of " +
+                             templateList() + ")");
+        for (const char* option : {"--paper", "--landscape", "--pages", "--facing"})
+            if (line.has(option))
+                throw UsageError(std::string(option) + " cannot be used with --template");
+        parsed.templateId = *id;
+    }
     return parsed;
 }
 
 int createPublication(const Arguments& args) {
-    const model::Publication publication = model::newPublication(args.options);
+    const model::Publication publication =
+        args.templateId ? *model::buildTemplate(*args.templateId, *args.options.locale)
+                        : model::newPublication(args.options);
     writeOutputFile(args.output, core::writePublicationFile(publication, {}));
     return kExitSuccess;
 }

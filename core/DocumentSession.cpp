@@ -206,8 +206,11 @@ void DocumentSession::newPublicationFlow(NewPublicationRequest request, SkipConf
             return;
         }
         if (const auto* whole = std::get_if<model::Publication>(&request)) {
-            p_.editor.replaceDocument(std::make_shared<const model::Publication>(*whole), {},
-                                      std::nullopt);
+            // A template or booklet gets the default-units setting like a blank publication.
+            model::Publication fresh = *whole;
+            if (p_.settings.current().units != "auto") fresh.units = p_.settings.current().units;
+            p_.editor.replaceDocument(std::make_shared<const model::Publication>(std::move(fresh)),
+                                      {}, std::nullopt);
         } else {
             model::NewPublicationOptions options = std::get<model::NewPublicationOptions>(request);
             if (!options.locale) options.locale = p_.systemLocale;

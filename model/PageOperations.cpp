@@ -402,6 +402,12 @@ void addGuide(Publication& working, std::string_view containerId, const Guide& g
         [&](std::vector<Guide>& guides) { guides.push_back(guide); });
 }
 
+void setGuides(Publication& working, std::string_view containerId, std::vector<Guide> guides) {
+    editGuides(
+        working, containerId, [&](const std::vector<Guide>& current) { return current != guides; },
+        [&](std::vector<Guide>& current) { current = guides; });
+}
+
 void moveGuide(Publication& working, std::string_view containerId, int index, double position) {
     editGuides(
         working, containerId,

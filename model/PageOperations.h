@@ -96,6 +96,8 @@ void setMasterLeftSide(Publication& working, std::string_view id,
 
 // Guides of a page, a master or a master's left side ("<master id>#left").
 void addGuide(Publication& working, std::string_view containerId, const Guide& guide);
+// Replaces the container's guides (nothing when they are equal).
+void setGuides(Publication& working, std::string_view containerId, std::vector<Guide> guides);
 void moveGuide(Publication& working, std::string_view containerId, int index, double position);
 void removeGuide(Publication& working, std::string_view containerId, int index);
 

@@ -4,11 +4,15 @@
 #include "canvas/FrameLinking.h"
 #include "canvas/KeyInput.h"
 #include "core/MenuModel.h"
+#include "ui/Backstage.h"
 #include "ui/CommandPalette.h"
 #include "ui/FormatPanel.h"
 #include "ui/MeasurementBar.h"
 #include "ui/NativeMenu.h"
 #include "ui/PagesPanel.h"
+#include "ui/Sheet.h"
+#include "ui/SheetHost.h"
+#include "ui/dialogs/Dialogs.h"
 #include "ui/Ribbon.h"
 #include "ui/StatusBar.h"
 #include "ui/StylesPanel.h"
@@ -185,6 +189,9 @@ MainWindow::MainWindow(core::AppContext& context, QWidget* parent)
     toastLayout_->setSpacing(6);
     toastArea_->hide();
 
+    // Dialogs are sheets over the window, one at a time.
+    sheets_ = new SheetHost(this);
+
     statusBar()->hide();
     menuTimer_.setSingleShot(true);
     menuTimer_.setInterval(150);
@@ -290,6 +297,7 @@ QString MainWindow::expectedTitle() const {
 
 void MainWindow::refreshTitle() {
     if (!ctx_.session || !ctx_.editor) return;
+    if (backstage_ && backstage_->isVisible()) backstage_->refresh();
     const std::string name = ctx_.session->displayName();
     const bool dirty = ctx_.editor->dirty();
     try {
@@ -355,17 +363,20 @@ void MainWindow::showUiState(const core::UiState& state) {
     showToasts(state.toasts);
     // The save target and untitled name feed the title.
     refreshTitle();
-    if (state.dialog && !dialogShowing_) {
-        dialogShowing_ = true;
-        // Shown from the event loop, not from inside the store's notification.
-        QTimer::singleShot(0, this, [this] {
-            if (ctx_.ui.get().dialog) {
-                showDialog(*ctx_.ui.get().dialog);
-            } else {
-                dialogShowing_ = false;
+    if (backstage_) {
+        const bool shown = state.backstage && !state.boot;
+        if (shown) backstage_->refresh();
+        if (shown != backstage_->isVisible()) {
+            backstage_->setVisible(shown);
+            if (shown) {
+                backstage_->raise();
+                backstage_->setFocus();
+            } else if (canvasView_->isVisible()) {
+                canvasView_->setFocus();
             }
-        });
+        }
     }
+    syncSheet(state);
 }
 
 void MainWindow::showToasts(const std::vector<core::Toast>& toasts) {
@@ -503,6 +514,8 @@ void MainWindow::buildChrome() {
     busyColumn->addWidget(busyLabel_);
     busyColumn->addStretch(1);
     busy_->hide();
+    backstage_ = new Backstage(ctx_, centralWidget());
+    backstage_->hide();
     ctx_.settings.onChange([this](const core::Settings&) {
         if (ribbon_) ribbon_->refresh();
     });
@@ -701,74 +714,37 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
     ctx_.commands->execute(command->id);
 }
 
-void MainWindow::showDialog(const core::DialogState& dialog) {
-    if (dialog.id == "exportPdf") {
-        // Until the export dialog exists, the export runs with its defaults.
+void MainWindow::syncSheet(const core::UiState& state) {
+    // 1. No dialog: the sheet shown (if any) goes. 2. The dialog shown already: nothing to do.
+    // 3. Another dialog: its sheet replaces the one shown, from the event loop rather than from
+    //    inside the store's notification; a dialog without a sheet is answered with null so the
+    //    caller does not wait forever.
+    if (!state.dialog) {
+        sheets_->closeSheet();
         dialogShowing_ = false;
-        ctx_.ui.closeDialog(nullptr);
-        exportPdf();
         return;
     }
-    if (dialog.id == "confirm") {
-        showConfirm(dialog.props);
-        return;
-    }
-    if (dialog.id != core::kConfirmUnsavedDialog) {
-        // Dialogs of other parts are not built yet; answer so the caller does not wait forever.
-        dialogShowing_ = false;
-        ctx_.ui.closeDialog(nullptr);
-        return;
-    }
-    const model::Json& props = dialog.props;
-    QMessageBox box(this);
-    box.setIcon(QMessageBox::Warning);
-    box.setWindowTitle(q(props.value("title", "")));
-    box.setText(q(props.value("body", "")));
-    box.setInformativeText(q(props.value("hint", "")));
-    std::vector<std::pair<QAbstractButton*, std::string>> answers;
-    for (const model::Json& button : props.value("buttons", model::Json::array())) {
-        const std::string id = button.value("id", "");
-        QMessageBox::ButtonRole role = QMessageBox::RejectRole;
-        if (id == core::kAnswerSave) role = QMessageBox::AcceptRole;
-        if (id == core::kAnswerDontSave) role = QMessageBox::DestructiveRole;
-        answers.emplace_back(box.addButton(q(button.value("label", id)), role), id);
-        if (id == core::kAnswerSave)
-            box.setDefaultButton(static_cast<QPushButton*>(answers.back().first));
-        if (id == core::kAnswerCancel) box.setEscapeButton(answers.back().first);
-    }
-    box.exec();
-    model::Json answer = nullptr;
-    for (const auto& [button, id] : answers) {
-        if (box.clickedButton() == button) answer = id;
-    }
-    dialogShowing_ = false;
-    ctx_.ui.closeDialog(answer);
+    const std::string key = state.dialog->id + state.dialog->props.dump();
+    if (sheets_->sheet() && sheets_->key() == key) return;
+    dialogShowing_ = true;
+    QTimer::singleShot(0, this, [this, key] {
+        const auto& dialog = ctx_.ui.get().dialog;
+        if (!dialog || dialog->id + dialog->props.dump() != key) return;
+        if (sheets_->sheet() && sheets_->key() == key) return;
+        showDialog(*dialog);
+    });
 }
 
-void MainWindow::showConfirm(const model::Json& props) {
-    QMessageBox box(this);
-    box.setIcon(QMessageBox::Question);
-    box.setWindowTitle(q(props.value("title", "")));
-    box.setText(q(props.value("body", "")));
-    box.setInformativeText(q(props.value("detail", "")));
-    std::vector<std::pair<QAbstractButton*, std::string>> answers;
-    const model::Json buttons = props.value("buttons", model::Json::array());
-    for (std::size_t i = 0; i < buttons.size(); ++i) {
-        const std::string label = buttons[i].is_string() ? buttons[i].get<std::string>() : "";
-        const bool last = i + 1 == buttons.size();
-        QAbstractButton* button =
-            box.addButton(q(label), last ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
-        answers.emplace_back(button, label);
-        if (i == 0) box.setDefaultButton(static_cast<QPushButton*>(button));
-        if (last) box.setEscapeButton(button);
+void MainWindow::showDialog(const core::DialogState& dialog) {
+    Sheet* sheet = makeSheet(ctx_, dialog);
+    if (!sheet) {
+        sheets_->closeSheet();
+        dialogShowing_ = false;
+        ctx_.ui.closeDialog(nullptr);
+        return;
     }
-    box.exec();
-    model::Json answer = nullptr;
-    for (std::size_t i = 0; i < answers.size(); ++i)
-        if (box.clickedButton() == answers[i].first && i + 1 < answers.size())
-            answer = answers[i].second;
-    dialogShowing_ = false;
-    ctx_.ui.closeDialog(answer);
+    sheet->finished = [this](const model::Json& result) { ctx_.ui.closeDialog(result); };
+    sheets_->showSheet(sheet, dialog.id + dialog.props.dump());
 }
 
 void MainWindow::applyAppearance(const core::Appearance& appearance) {

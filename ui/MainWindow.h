@@ -33,11 +33,13 @@ class QVBoxLayout;
 
 namespace pagora::ui {
 
+class Backstage;
 class CommandPalette;
 class FormatPanel;
 class MeasurementBar;
 class PagesPanel;
 class Ribbon;
+class SheetHost;
 class StatusBar;
 class StylesPanel;
 class SwatchesPanel;
@@ -100,9 +102,9 @@ protected:
 private:
     void showUiState(const core::UiState& state);
     void showToasts(const std::vector<core::Toast>& toasts);
+    // Shows, replaces or closes the dialog sheet to match the interface state.
+    void syncSheet(const core::UiState& state);
     void showDialog(const core::DialogState& dialog);
-    // A question with the buttons given; answers with the chosen label (the last one cancels).
-    void showConfirm(const model::Json& props);
     // The ribbon, status bar, palette and busy overlay, once the editor exists.
     void buildChrome();
     // The pages panel, the right-hand panel and the measurement bar around the canvas area.
@@ -130,6 +132,8 @@ public:
     StylesPanel* stylesPanel() const { return stylesPanel_; }
     SwatchesPanel* swatchesPanel() const { return swatchesPanel_; }
     MeasurementBar* measurementBar() const { return measurementBar_; }
+    SheetHost* sheets() const { return sheets_; }
+    Backstage* backstage() const { return backstage_; }
 
 private:
     void applyAppearance(const core::Appearance& appearance);
@@ -158,6 +162,8 @@ private:
     MeasurementBar* measurementBar_ = nullptr;
     QTimer panelTimer_;
     QWidget* busy_ = nullptr;
+    SheetHost* sheets_ = nullptr;
+    Backstage* backstage_ = nullptr;
     QLabel* busyLabel_ = nullptr;
     QTimer menuTimer_;
     std::string lastMenuSpec_;

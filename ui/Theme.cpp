@@ -56,7 +56,21 @@ QString windowStyleSheet(const ThemeColors& c) {
         "QTabBar::tab { background: {chrome}; color: {mutedText}; padding: 4px 10px; }"
         "QTabBar::tab:selected { color: {text}; border-bottom: 2px solid {accent}; }"
         "#busyOverlay { background: rgba(0, 0, 0, 90); }"
-        "#busyOverlay QLabel { color: white; font-size: 14px; }";
+        "#busyOverlay QLabel { color: white; font-size: 14px; }"
+        "#sheet { background: {elevated}; border: 1px solid {strongBorder}; border-radius: 8px; }"
+        "#sheetTitleBar { border-bottom: 1px solid {border}; }"
+        "#sheetFooter { border-top: 1px solid {border}; }"
+        "#sheet QCheckBox, #sheet QRadioButton { color: {text}; }"
+        "#sheet QPushButton { color: {text}; background: {chrome}; border: 1px solid"
+        " {strongBorder}; border-radius: 4px; padding: 5px 12px; }"
+        "#sheet QPushButton:checked { background: {sunken}; border-color: {accent}; }"
+        "#sheet QPushButton:disabled { color: {faintText}; }"
+        "#sheet #primaryButton { background: {accent}; color: {onAccent}; border-color: {accent}; }"
+        "#sheet #primaryButton:disabled { background: {sunken}; color: {faintText};"
+        " border-color: {border}; }"
+        "#sheet #dangerButton { color: #e03131; }"
+        "#backstage { background: {background}; }"
+        "#backstage QPushButton { color: {text}; }";
     const std::pair<const char*, const char*> tokens[] = {
         {"{background}", c.background},
         {"{chrome}", c.chrome},

@@ -155,6 +155,10 @@ TEST_F(CanvasWindowTest, CtrlShiftEExportsThroughTheRegistry) {
     QTest::keyClick(window.get(), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
     clock.runAll();
     QApplication::processEvents();
+    // The export dialog opens; Enter exports with its defaults.
+    ASSERT_TRUE(QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
     ASSERT_EQ(platform->saveDialogs.size(), 1u);
     EXPECT_EQ(platform->saveDialogs[0], "Untitled publication.pdf");
     std::ifstream in(path, std::ios::binary);

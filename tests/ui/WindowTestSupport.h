@@ -1,71 +1,19 @@
 #pragma once
-// A booted application context with its main window, offscreen: the desktop or fallback platform,
-// a synthetic "Noto Sans" and, for the canvas fixture, the canvas subsystem and the engine.
+// The window fixtures of the interface tests: the desktop window over a booted context, and the
+// same with the canvas and the typesetting engine.
 
-#include <memory>
 #include <string>
 
-#include <gtest/gtest.h>
-
-#include <QApplication>
-
-#include "../core/TestPlatform.h"
-#include "../text/SyntheticFont.h"
-#include "core/Bootstrap.h"
-#include "core/EngineServices.h"
-#include "ui/MainWindow.h"
+#include "WindowFixture.h"
 
 namespace pagora::uitest {
 
 using namespace pagora::core;
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public WindowFixture {
 protected:
-    static void SetUpTestSuite() {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "pagora_ui_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance()) application_ = new QApplication(argc, argv);
-    }
-
-    explicit MainWindowTest(std::string kind = "desktop", bool canvas = false) {
-        platform->platformKind = kind;
-        BootOptions options;
-        if (canvas) {
-            options.subsystems["canvas"] = [] { return std::make_shared<Subsystem>(); };
-            options.engine = [](text::HbFontRegistry& registry) {
-                return std::make_shared<EngineServices>(registry);
-            };
-        }
-        options.desktopPlatform = [this] { return platform; };
-        options.systemPrefersDark = [this] { return systemDark; };
-        options.fontFiles = {"Noto Sans.ttf"};
-        options.fetchFont = [](const std::string& file) {
-            return text::fonttest::buildFace(
-                text::fonttest::faceSpec(file.substr(0, file.size() - 4)));
-        };
-        options.prepareLanguages = [](const model::Publication&, const std::vector<std::string>&,
-                                      std::function<void(std::optional<std::string>)> done) {
-            done(std::nullopt);
-        };
-        boot = std::make_unique<Bootstrapper>(
-            clock, store, Messages::fromFolder(defaultMessagesFolder()), std::move(options));
-        window = std::make_unique<ui::MainWindow>(boot->context());
-    }
-
-    void finishBoot() {
-        boot->start([this](AppContext&) { window->bootFinished(); });
-        clock.runAll();
-    }
-
-    static inline QApplication* application_ = nullptr;
-    bool systemDark = false;
-    ManualScheduler clock;
-    MemoryKeyValueStore store;
-    std::shared_ptr<test::TestPlatform> platform = std::make_shared<test::TestPlatform>();
-    std::unique_ptr<Bootstrapper> boot;
-    std::unique_ptr<ui::MainWindow> window;
+    explicit MainWindowTest(std::string kind = "desktop", bool canvas = false)
+        : WindowFixture(std::move(kind), canvas) {}
 };
 
 class CanvasWindowTest : public MainWindowTest {

@@ -1,0 +1,36 @@
+#pragma once
+// Small helpers the dialog sheets share: message texts, units and form rows.
+
+#include <string>
+
+#include "core/AppContext.h"
+#include "model/Units.h"
+
+#include <QString>
+
+class QFormLayout;
+class QLabel;
+class QWidget;
+
+namespace pagora::ui {
+
+inline QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// The catalogue's text for the key, else the English fallback.
+QString text(const core::AppContext& ctx, const char* key, const char* fallback);
+
+// The unit of the open publication's fields.
+model::Unit documentUnit(const core::AppContext& ctx);
+// The unit of new publications: the default-units setting, where "auto" means inches for
+// English (US, Canada) and millimetres otherwise.
+model::Unit newPublicationUnit(const core::AppContext& ctx);
+// The locale new publications are made for.
+std::string publicationLocale(const core::AppContext& ctx);
+
+// A red message line for refused input, hidden while empty.
+QLabel* makeAlert(QWidget* parent);
+void showAlert(QLabel* alert, const std::string& message);
+
+} // namespace pagora::ui
