@@ -977,7 +977,13 @@ void CanvasView::dropEvent(QDropEvent* event) {
     if (files.empty()) return;
     event->setDropAction(Qt::CopyAction);
     event->accept();
-    placeFiles_(std::move(files));
+    // The drop point on the active page, where the first file lands.
+    std::optional<model::Point> at;
+    const int active = editor_->view().activePage;
+    for (const PagePlacement& placement : viewport_.placements())
+        if (placement.pageIndex == active)
+            at = viewport_.viewToPage({event->position().x(), event->position().y()}, placement);
+    placeFiles_(std::move(files), at);
 }
 
 void CanvasView::contextMenuEvent(QContextMenuEvent* event) {

@@ -534,7 +534,7 @@ void CanvasView::paste(const QMimeData* mime) {
     if (!editing && mime->hasUrls() && placeFiles_) {
         std::vector<core::OpenedFile> files = filesOf(mime);
         if (!files.empty()) {
-            placeFiles_(std::move(files));
+            placeFiles_(std::move(files), std::nullopt);
             return;
         }
     }

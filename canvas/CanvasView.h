@@ -77,7 +77,10 @@ public:
     // when there is nothing to do.
     bool clipboardAction(const std::string& action);
     // Where pasted and dropped files go (the window's file placing); may be empty.
-    void setPlaceFiles(std::function<void(std::vector<core::OpenedFile>)> place) {
+    // Receives dropped files with the page point (of the active page) they were dropped at.
+    using PlaceFiles =
+        std::function<void(std::vector<core::OpenedFile>, std::optional<model::Point>)>;
+    void setPlaceFiles(PlaceFiles place) {
         placeFiles_ = std::move(place);
     }
     // Shows a warning to the user (pasted content that was left out); may be empty.
@@ -296,7 +299,7 @@ private:
     PressCounter presses_;
     std::optional<TextDrag> textDrag_;
     std::optional<core::ClipboardPayload> lastPayload_;
-    std::function<void(std::vector<core::OpenedFile>)> placeFiles_;
+    PlaceFiles placeFiles_;
     std::function<void(const std::string&)> warn_;
     bool isMac_ = false;
     // The story and frame edited at the last editor change, to notice a change of either.

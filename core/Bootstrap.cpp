@@ -1,5 +1,7 @@
 #include "core/Bootstrap.h"
 
+#include "core/ImportReportState.h"
+
 #include <future>
 #include <set>
 
@@ -39,7 +41,9 @@ void registerCommands(AppContext& c) {
                         });
     };
     host.darkTheme = [&c] { return c.currentTheme() == "dark"; };
-    host.hasImportReport = [&c] { return !c.ui.get().importReport.is_null(); };
+    host.hasImportReport = [&c] {
+        return c.editor && importReportOffered(c.ui.get().importReport, c.editor->publication()->id);
+    };
     host.openPalette = [&c] { c.ui.set([](UiState& s) { s.palette = true; }); };
     c.commands = std::make_unique<ExtensionRegistry>(*c.editor);
     registerCoreCommands(*c.commands);

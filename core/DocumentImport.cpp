@@ -2,9 +2,9 @@
 
 #include <exception>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
+#include "core/ImportReportState.h"
 #include "core/Log.h"
 #include "core/PostImport.h"
 
@@ -198,17 +198,15 @@ void DocumentImportFlow::settle() {
         imported.report.entries.begin(), imported.report.entries.end(),
         [](const import::ReportEntry& e) { return e.severity != import::ReportSeverity::Info; });
     lastReport_ = imported.report;
+    // The report stays offered while the imported publication is the open one.
+    model::Json shown = importReportJson(imported.report, pages);
+    shown["docId"] = p_.editor.publication()->id;
+    p_.ui.set([&shown](UiState& s) { s.importReport = std::move(shown); });
     if (!losses) {
         p_.notifier.notify(import::importSuccessSentence(pages, name), ToastKind::Success);
         return;
     }
-    // Until the Import Report dialog exists, the report is logged and a toast points to it.
-    std::istringstream lines(import::reportText(imported.report, pages));
-    for (std::string line; std::getline(lines, line);)
-        logLine("[pagora] " + line);
-    p_.notifier.notify(import::importSuccessSentence(pages, name) +
-                           " Some content was dropped or approximated; see the import report.",
-                       ToastKind::Warning);
+    p_.ui.showDialog("importReport", model::Json::object(), {});
 }
 
 } // namespace pagora::core

@@ -302,6 +302,17 @@ void DocumentSession::openPath(const std::string& path, SkipConfirm skip, Done d
     }
 }
 
+bool DocumentSession::opensAsPublication(const std::string& name) const {
+    if (endsWithNoCase(name, ".pdtp") || endsWithNoCase(name, "document.json")) return true;
+    if (!p_.imports.run) return false;
+    const std::string extension = lowerExtension(name);
+    for (const DocumentImporter& importer : p_.imports.importers)
+        if (std::find(importer.extensions.begin(), importer.extensions.end(), extension) !=
+            importer.extensions.end())
+            return true;
+    return false;
+}
+
 bool DocumentSession::openFile(OpenedFile file) {
     if (importRunning()) {
         p_.notifier.notify(message("toast.busy"), ToastKind::Warning);

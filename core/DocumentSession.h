@@ -114,6 +114,9 @@ public:
     // Opens the bytes of a publication file, or hands another kind of file to its importer.
     // Shows what went wrong and returns false on failure; the open publication then stays.
     bool openFile(OpenedFile file);
+    // Whether openFile takes the file as the new publication (a publication file, or a file of a
+    // document importer such as a Publisher file) rather than refusing it.
+    bool opensAsPublication(const std::string& name) const;
     // Writes the publication (with installed fonts embedded when the setting is on) to the save
     // target, or through the save dialog for save-as or a publication never saved. Returns whether
     // it was written; errors are shown as notifications.
@@ -132,8 +135,10 @@ public:
     // Plugs in the import framework (an import plug-in does this when it is activated).
     void setImports(ImportHooks imports) { p_.imports = std::move(imports); }
 
-private:
+    // Whether a document import is running.
     bool importRunning() const { return p_.imports.isRunning && p_.imports.isRunning(); }
+
+private:
     std::string message(std::string_view key, const MessageParams& params = {}) const {
         return p_.messages.message(key, params);
     }

@@ -53,4 +53,8 @@ std::optional<ShownImportReport> importReportFromJson(const model::Json& json) {
     return shown;
 }
 
+bool importReportOffered(const model::Json& stored, const std::string& openDocumentId) {
+    return stored.is_object() && stored.value("docId", std::string()) == openDocumentId;
+}
+
 } // namespace pagora::core

@@ -24,4 +24,8 @@ std::optional<ShownImportReport> importReportFromJson(const model::Json& json);
 
 inline constexpr std::size_t kMaxShownEntries = 1000;
 
+// Whether the stored report (with the "docId" of the publication it came from) is offered: only
+// while that publication is the open one.
+bool importReportOffered(const model::Json& stored, const std::string& openDocumentId);
+
 } // namespace pagora::core

@@ -1,5 +1,7 @@
 #include "ui/Backstage.h"
 
+#include "core/ImportReportState.h"
+
 #include "core/DocumentSession.h"
 #include "core/Editor.h"
 #include "model/PaperSize.h"
@@ -298,7 +300,9 @@ void Backstage::refresh() {
     const core::UiState& state = ctx_.ui.get();
     const std::string page = state.backstagePage.empty() ? "new" : state.backstagePage;
     if (page != shownPage_) showPage(page);
-    importReport_->setVisible(!state.importReport.is_null());
+    importReport_->setVisible(
+        ctx_.editor &&
+        core::importReportOffered(state.importReport, ctx_.editor->publication()->id));
     if (!ctx_.editor) return;
     const std::string display = ctx_.session ? ctx_.session->displayName() : "Untitled";
     name_->setText((ctx_.editor->dirty() ? QStringLiteral("● ") : QString()) + q(display));

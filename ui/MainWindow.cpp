@@ -3,6 +3,7 @@
 #include "canvas/CanvasView.h"
 #include "canvas/FrameLinking.h"
 #include "canvas/KeyInput.h"
+#include "core/Log.h"
 #include "core/MenuModel.h"
 #include "ui/Backstage.h"
 #include "ui/CommandPalette.h"
@@ -224,7 +225,9 @@ void MainWindow::bootFinished() {
             ctx_.notifier.notify(text, core::ToastKind::Warning);
         });
         canvasView_->setPlaceFiles(
-            [this](std::vector<core::OpenedFile> files) { placeFiles(files); });
+            [this](std::vector<core::OpenedFile> files, std::optional<model::Point> at) {
+                dropFiles(std::move(files), at);
+            });
         const auto objectSettings = [view = QPointer<canvas::CanvasView>(canvasView_)](
                                         const core::Settings& s) {
             if (!view) return;
@@ -651,18 +654,23 @@ void MainWindow::showPalette(bool shown) {
     }
 }
 
-void MainWindow::placeFiles(const std::vector<core::OpenedFile>& files) {
+void MainWindow::placeFiles(const std::vector<core::OpenedFile>& files,
+                            std::optional<model::Point> at) {
     // Files go to the importer registered for their name (pictures to the picture importer).
-    for (const core::OpenedFile& file : files) {
+    for (std::size_t n = 0; n < files.size(); ++n) {
+        const core::OpenedFile& file = files[n];
         const core::Importer* importer =
             ctx_.commands ? ctx_.commands->importerFor(file.name) : nullptr;
         if (!importer || !importer->import) {
+            core::logLine("[canvas] no importer for " + file.name);
             ctx_.notifier.notify("No importer for “" + file.name + "”.", core::ToastKind::Warning);
             continue;
         }
+        std::optional<model::Point> point;
+        if (at) point = model::Point{at->x + 12.0 * double(n), at->y + 12.0 * double(n)};
         try {
             const core::ContentImportResult result =
-                importer->import(*ctx_.editor, file.bytes, file.name, std::nullopt);
+                importer->import(*ctx_.editor, file.bytes, file.name, point);
             if (!result.warnings.empty()) {
                 std::string text = file.name + ": ";
                 for (std::size_t i = 0; i < result.warnings.size(); ++i)
@@ -670,10 +678,40 @@ void MainWindow::placeFiles(const std::vector<core::OpenedFile>& files) {
                 ctx_.notifier.notify(text, core::ToastKind::Warning);
             }
         } catch (const std::exception& error) {
+            core::logLine("[canvas] import of " + file.name + " failed");
             ctx_.notifier.notify("Could not import “" + file.name + "”: " + error.what(),
                                  core::ToastKind::Error);
         }
     }
+}
+
+void MainWindow::dropFiles(std::vector<core::OpenedFile> files, std::optional<model::Point> at) {
+    if (!ctx_.editor || files.empty()) return;
+    const bool allImport =
+        ctx_.commands && std::all_of(files.begin(), files.end(), [this](const auto& file) {
+            return ctx_.commands->importerFor(file.name) != nullptr;
+        });
+    if (allImport) return placeFiles(files, at);
+    // The window's part of the drop.
+    if (ctx_.ui.get().busy || (ctx_.session && ctx_.session->importRunning())) {
+        ctx_.notifier.notify(ctx_.messages.message("toast.busy"), core::ToastKind::Warning);
+        return;
+    }
+    const auto document = std::find_if(files.begin(), files.end(), [this](const auto& file) {
+        return ctx_.session && ctx_.session->opensAsPublication(file.name);
+    });
+    if (document == files.end()) return placeFiles(files, at);
+    const std::size_t others = files.size() - 1;
+    ctx_.session->confirmUnsaved(
+        [this, file = std::move(*document), others](bool proceed) mutable {
+            if (!proceed) return;
+            const std::string name = file.name;
+            if (ctx_.session->openFile(std::move(file)) && others > 0)
+                ctx_.notifier.notify(ctx_.messages.message("toast.dropOneDocument",
+                                                           {{"name", name},
+                                                            {"n", std::to_string(others)}}),
+                                     core::ToastKind::Info);
+        });
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {

@@ -89,8 +89,14 @@ public:
     // and the export's warnings. Does nothing before the boot finished or while a dialog is up.
     void exportPdf();
 
-    // Places files like dropped ones: through the importer registered for each name.
-    void placeFiles(const std::vector<core::OpenedFile>& files);
+    // Places files through the importer registered for each name, the n-th (from 0) at the
+    // point moved by 12·n points right and down when a point is given.
+    void placeFiles(const std::vector<core::OpenedFile>& files,
+                    std::optional<model::Point> at = std::nullopt);
+    // Files dropped on the canvas: imported at the drop point when every file has an importer;
+    // otherwise, unless an import is running, a publication among them is opened (after the
+    // unsaved-changes question) and the others are ignored, or else all are imported.
+    void dropFiles(std::vector<core::OpenedFile> files, std::optional<model::Point> at);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

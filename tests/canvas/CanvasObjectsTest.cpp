@@ -324,7 +324,11 @@ TEST_F(CanvasObjectsSession, DroppedFilesGoToThePlacingAndTheContextMenuSelectsF
     file.write("abc");
     file.close();
     std::vector<core::OpenedFile> placed;
-    view.setPlaceFiles([&](std::vector<core::OpenedFile> files) { placed = std::move(files); });
+    std::optional<model::Point> droppedAt;
+    view.setPlaceFiles([&](std::vector<core::OpenedFile> files, std::optional<model::Point> at) {
+        placed = std::move(files);
+        droppedAt = at;
+    });
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(file.fileName()), QUrl(QStringLiteral("https://x.test/a"))});
     QDragEnterEvent enter(onPage(300, 300), Qt::CopyAction, &mime, Qt::LeftButton,
@@ -338,6 +342,10 @@ TEST_F(CanvasObjectsSession, DroppedFilesGoToThePlacingAndTheContextMenuSelectsF
     ASSERT_EQ(placed.size(), 1u); // remote addresses are not fetched
     EXPECT_EQ(placed[0].name, "notes.txt");
     EXPECT_EQ(placed[0].bytes, (core::Bytes{'a', 'b', 'c'}));
+    // The drop point arrives in page coordinates.
+    ASSERT_TRUE(droppedAt);
+    EXPECT_NEAR(droppedAt->x, 300, 1);
+    EXPECT_NEAR(droppedAt->y, 300, 1);
 
     std::string menuItem;
     view.setContextMenu([&](QPoint, const std::string& id) { menuItem = id; });

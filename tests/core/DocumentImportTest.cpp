@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/DocumentImport.h"
+#include "core/ImportReportState.h"
 #include "core/Log.h"
 #include "model/NewPublication.h"
 
@@ -61,16 +62,25 @@ TEST(DocumentImport, AResultReplacesThePublicationAndIsAnnounced) {
     EXPECT_EQ(f.lastKind(), ToastKind::Success);
 }
 
-TEST(DocumentImport, LossesPointToTheReport) {
+TEST(DocumentImport, LossesOpenTheReportWhichStaysWithTheImportedPublication) {
     ImportFixture f;
     f.flow.start("news.pub", [](const import::CancelToken&) {
         return threePages({{import::ReportSeverity::Approx, "table.basic", "Tables.", {0}, 1}});
     });
     f.settle();
-    EXPECT_EQ(f.lastKind(), ToastKind::Warning);
-    EXPECT_NE(f.lastToast().find("see the import report"), std::string::npos);
+    ASSERT_TRUE(f.ui.get().dialog);
+    EXPECT_EQ(f.ui.get().dialog->id, "importReport");
     ASSERT_TRUE(f.flow.lastReport());
     EXPECT_EQ(f.flow.lastReport()->entries.size(), 1u);
+    const model::Json& stored = f.ui.get().importReport;
+    const auto shown = importReportFromJson(stored);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->pageCount, 3);
+    EXPECT_EQ(shown->report.entries.size(), 1u);
+    EXPECT_TRUE(importReportOffered(stored, f.editor.publication()->id));
+    // Another publication takes the report's offer away.
+    f.editor.newDocument();
+    EXPECT_FALSE(importReportOffered(stored, f.editor.publication()->id));
 }
 
 TEST(DocumentImport, FailuresKeepTheOpenPublication) {

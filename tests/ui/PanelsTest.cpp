@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QDropEvent>
 #include <QLineEdit>
@@ -508,6 +509,48 @@ TEST_F(PanelsTest, StylesAndSwatchesTabsCreateApplyAndProtectTheDefault) {
     settle();
     EXPECT_EQ(editor->selectedItems()[0]->as<model::ShapeData>()->fill,
               model::solidFill(model::swatchRef(added.id)));
+}
+
+} // namespace
+
+namespace {
+
+core::OpenedFile pngFile(const std::string& name) {
+    QImage image(40, 20, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return {name, std::nullopt, core::Bytes(bytes.begin(), bytes.end()), nullptr};
+}
+
+TEST_F(PanelsTest, DroppedFilesLandStaggeredOrOpenOnePublication) {
+    show(pagesWithText(1, false));
+    window->dropFiles({pngFile("a.png"), pngFile("b.png")}, model::Point{200, 200});
+    settle();
+    const model::ItemList& items = editor->publication()->pages[0]->items;
+    ASSERT_EQ(items.size(), 3u);
+    for (int n = 0; n < 2; ++n) {
+        const model::Item& frame = *items[1 + n];
+        EXPECT_NEAR(frame.x + frame.width / 2, 200 + 12 * n, 0.01);
+        EXPECT_NEAR(frame.y + frame.height / 2, 200 + 12 * n, 0.01);
+    }
+
+    // A publication among files the canvas cannot take is opened; the others are ignored.
+    core::Editor other(pagesWithText(2, false));
+    const core::Bytes saved = other.save();
+    editor->markSaved();
+    window->dropFiles({{"notes.xyz", std::nullopt, {'x'}, nullptr},
+                       {"brochure.pdtp", std::nullopt, saved, nullptr}},
+                      model::Point{10, 10});
+    settle();
+    EXPECT_EQ(editor->publication()->pages.size(), 2u);
+    bool told = false;
+    for (const core::Toast& toast : ctx().ui.get().toasts)
+        told |= toast.text == "Opened “brochure.pdtp”. Only one publication can be opened at a "
+                              "time, so the other 1 dropped file(s) were ignored.";
+    EXPECT_TRUE(told);
 }
 
 } // namespace
