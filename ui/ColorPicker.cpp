@@ -228,7 +228,6 @@ void ColorButton::openPicker() {
     picker_->onRename = [self](const std::string& name) {
         if (self && self->onRename) self->onRename(name);
     };
-    connect(picker_, &QObject::destroyed, this, [this] { picker_ = nullptr; });
     picker_->adjustSize();
     picker_->move(mapToGlobal(QPoint(0, height())));
     picker_->show();

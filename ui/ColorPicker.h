@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <QFrame>
+#include <QPointer>
 #include <QToolButton>
 
 #include "model/Color.h"
@@ -92,7 +93,8 @@ private:
     bool allowNone_ = true;
     bool showSwatches_ = true;
     std::optional<std::string> name_;
-    ColorPicker* picker_ = nullptr;
+    // Cleared by Qt when the popup closes (it deletes itself) or goes with this button.
+    QPointer<ColorPicker> picker_;
 };
 
 } // namespace pagora::ui

@@ -101,7 +101,6 @@ void FontPicker::openPopup() {
         self->setFamily(family);
         if (self->onPick) self->onPick(family);
     };
-    connect(popup_, &QObject::destroyed, this, [this] { popup_ = nullptr; });
     popup_->adjustSize();
     popup_->move(mapToGlobal(QPoint(0, height())));
     popup_->show();

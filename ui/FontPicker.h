@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QFrame>
+#include <QPointer>
 #include <QToolButton>
 
 #include "core/AppContext.h"
@@ -54,7 +55,8 @@ public:
 
 private:
     FamilySource families_;
-    FontPickerPopup* popup_ = nullptr;
+    // Cleared by Qt when the popup closes (it deletes itself) or goes with this button.
+    QPointer<FontPickerPopup> popup_;
 };
 
 // The shipped families (in registry order) and the installed ones the registry lacks.

@@ -199,21 +199,24 @@ void MeasurementBar::place() {
 
 bool MeasurementBar::eventFilter(QObject* watched, QEvent* event) {
     if (watched == area_ && event->type() == QEvent::Resize) place();
-    if (watched == grip_) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (event->type() == QEvent::MouseButtonPress) {
+    const QEvent::Type type = event->type();
+    if (watched == grip_ && (type == QEvent::MouseButtonPress || type == QEvent::MouseMove ||
+                             type == QEvent::MouseButtonRelease)) {
+        // Only mouse events are cast: the grip also receives paint, enter and other events.
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (type == QEvent::MouseButtonPress) {
             dragging_ = true;
             dragOffset_ = mapFromGlobal(mouse->globalPosition().toPoint());
             return true;
         }
-        if (event->type() == QEvent::MouseMove && dragging_) {
+        if (type == QEvent::MouseMove && dragging_) {
             const QPoint target =
                 area_->mapFromGlobal(mouse->globalPosition().toPoint()) - dragOffset_;
             move(measurementBarPosition(Json{{"x", target.x()}, {"y", target.y()}}, size(),
                                         area_->size()));
             return true;
         }
-        if (event->type() == QEvent::MouseButtonRelease && dragging_) {
+        if (type == QEvent::MouseButtonRelease && dragging_) {
             dragging_ = false;
             ctx_.settings.update(Json{{"measurementPos", {{"x", pos().x()}, {"y", pos().y()}}}});
             return true;

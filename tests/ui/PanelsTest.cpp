@@ -222,9 +222,10 @@ protected:
         editor->replaceDocument(std::move(doc), {}, std::nullopt);
         settle();
     }
+    // Runs the scheduler and lets the panels' 30 ms refresh happen (sanitizer builds are slow).
     void settle() {
         clock.runAll();
-        QTest::qWait(60);
+        QTest::qWait(120);
     }
     ui::FormatPanel* format() { return window->formatPanel(); }
     template <class T> T* control(const QString& name) {
@@ -309,6 +310,7 @@ TEST_F(PanelsTest, MovingAPageIsOneStepAndForeignDropsAreRefused) {
     show(pagesWithText(3, false));
     ui::PagesPanel* pages = window->pagesPanel();
     const std::string third = editor->publication()->pages[2]->id;
+    pages->refresh();
     ui::PageTile* first = pages->tile(0);
     ASSERT_TRUE(first);
     // A drop that did not start in this panel carries the type but no source tile.
@@ -345,6 +347,8 @@ TEST_F(PanelsTest, EditingPageThreeRedrawsOnlyItsThumbnail) {
 TEST_F(PanelsTest, PageListKeysMoveThroughThePages) {
     show(pagesWithText(3, false));
     ui::PagesPanel* pages = window->pagesPanel();
+    pages->refresh();
+    ASSERT_TRUE(pages->tile(2));
     pages->setFocus();
     QTest::keyClick(pages, Qt::Key_End);
     EXPECT_EQ(editor->view().activePage, 2);
@@ -527,6 +531,20 @@ core::OpenedFile pngFile(const std::string& name) {
 
 TEST_F(PanelsTest, DroppedFilesLandStaggeredOrOpenOnePublication) {
     show(pagesWithText(1, false));
+    // A stand-in picture importer: a 40 × 20 frame centred on the point it is given.
+    ctx().commands->registerImporter(
+        {"test.png",
+         "PNG",
+         {"png"},
+         {},
+         [](core::Editor& e, std::span<const std::uint8_t>, const std::string&,
+            std::optional<model::Point> at) {
+             const model::Point c = at.value_or(model::Point{100, 100});
+             model::Item frame = model::newShape({c.x - 20, c.y - 10, 40, 20});
+             e.apply("Insert picture",
+                     [&](model::Publication& p) { model::insertItem(p, p.pages[0]->id, frame); });
+             return core::ContentImportResult{frame.id, {}};
+         }});
     window->dropFiles({pngFile("a.png"), pngFile("b.png")}, model::Point{200, 200});
     settle();
     const model::ItemList& items = editor->publication()->pages[0]->items;
@@ -544,13 +562,16 @@ TEST_F(PanelsTest, DroppedFilesLandStaggeredOrOpenOnePublication) {
     window->dropFiles({{"notes.xyz", std::nullopt, {'x'}, nullptr},
                        {"brochure.pdtp", std::nullopt, saved, nullptr}},
                       model::Point{10, 10});
-    settle();
     EXPECT_EQ(editor->publication()->pages.size(), 2u);
     bool told = false;
-    for (const core::Toast& toast : ctx().ui.get().toasts)
+    std::string shown;
+    for (const core::Toast& toast : ctx().ui.get().toasts) {
         told |= toast.text == "Opened “brochure.pdtp”. Only one publication can be opened at a "
                               "time, so the other 1 dropped file(s) were ignored.";
-    EXPECT_TRUE(told);
+        shown += toast.text + "\n";
+    }
+    // (Before the scheduler runs: it would let the toast expire.)
+    EXPECT_TRUE(told) << shown;
 }
 
 } // namespace
