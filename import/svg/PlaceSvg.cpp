@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "import/metafile/MetafileConvert.h"
+#include "import/metafile/MetafileObjects.h"
 #include "import/picture/PlaceImage.h"
 #include "model/Ids.h"
 #include "model/ItemOperations.h"
@@ -33,31 +34,8 @@ std::string decodeText(std::span<const std::uint8_t> bytes) {
         for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
             wide += static_cast<char16_t>(little ? bytes[i] | bytes[i + 1] << 8
                                                  : bytes[i] << 8 | bytes[i + 1]);
-        std::string out;
-        for (std::size_t i = 0; i < wide.size(); ++i) {
-            char32_t cp = wide[i];
-            if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
-                wide[i + 1] <= 0xDFFF)
-                cp = 0x10000 + ((cp - 0xD800) << 10) + (wide[++i] - 0xDC00);
-            else if (cp >= 0xD800 && cp <= 0xDFFF)
-                continue; // lone surrogates are dropped
-            if (cp < 0x80) {
-                out += static_cast<char>(cp);
-            } else if (cp < 0x800) {
-                out += static_cast<char>(0xC0 | (cp >> 6));
-                out += static_cast<char>(0x80 | (cp & 0x3F));
-            } else if (cp < 0x10000) {
-                out += static_cast<char>(0xE0 | (cp >> 12));
-                out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-                out += static_cast<char>(0x80 | (cp & 0x3F));
-            } else {
-                out += static_cast<char>(0xF0 | (cp >> 18));
-                out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-                out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-                out += static_cast<char>(0x80 | (cp & 0x3F));
-            }
-        }
-        return out;
+        // Lone surrogates are dropped.
+        return metafile::utf8(wide);
     }
     return std::string(bytes.begin(), bytes.end());
 }
