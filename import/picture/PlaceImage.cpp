@@ -99,18 +99,27 @@ core::ContentImportResult placeImage(core::Editor& editor, std::span<const std::
     const model::Publication& doc = *editor.publication();
     const model::Point centre =
         dropPoint.value_or(model::Point{doc.setup.width / 2, doc.setup.height / 2});
-    const model::Item frame = model::newImageFrame(
-        {centre.x - width / 2, centre.y - height / 2, width, height}, asset.id);
+    core::ContentImportResult placed =
+        insertPictureFrame(editor, asset, std::move(embeddable.bytes),
+                           {centre.x - width / 2, centre.y - height / 2, width, height},
+                           "Insert picture", name + ": the picture could not be inserted.");
+    placed.warnings.insert(placed.warnings.begin(), result.warnings.begin(), result.warnings.end());
+    return placed;
+}
 
+core::ContentImportResult insertPictureFrame(core::Editor& editor, const model::Asset& asset,
+                                             core::Bytes bytes, const model::Rect& box,
+                                             const std::string& label, const std::string& failure) {
+    core::ContentImportResult result;
+    const model::Item frame = model::newImageFrame(box, asset.id);
     const std::string containerId = editor.activeContainerId();
-    editor.mutableAssets()[asset.id] =
-        std::make_shared<const core::Bytes>(std::move(embeddable.bytes));
+    editor.mutableAssets()[asset.id] = std::make_shared<const core::Bytes>(std::move(bytes));
     core::ApplyOptions options;
     options.selectionAfter = core::Selection{{frame.id}, std::nullopt};
     bool applied = false;
     try {
         applied = editor.apply(
-            "Insert picture",
+            label,
             [&](model::Publication& working) {
                 model::addAsset(working, asset);
                 model::insertItem(working, containerId, frame);
@@ -122,7 +131,7 @@ core::ContentImportResult placeImage(core::Editor& editor, std::span<const std::
     }
     if (!applied) {
         editor.mutableAssets().erase(asset.id);
-        result.warnings.push_back(name + ": the picture could not be inserted.");
+        result.warnings.push_back(failure);
         return result;
     }
     result.itemId = frame.id;

@@ -27,6 +27,13 @@ core::ContentImportResult placeImage(core::Editor& editor, std::span<const std::
                                      std::optional<model::Point> dropPoint);
 
 // The picture importer ("import.image", "Picture"): picture file extensions and MIME types, with
+// Inserts a picture frame of the box showing the asset (whose bytes go into the editor's store)
+// into the active page or master, filled and selected, as one step with the label. When it
+// cannot be inserted, the bytes are dropped again and `failure` becomes the result's warning.
+core::ContentImportResult insertPictureFrame(core::Editor& editor, const model::Asset& asset,
+                                             core::Bytes bytes, const model::Rect& box,
+                                             const std::string& label, const std::string& failure);
+
 // placeImage as its import.
 core::Importer imageImporter();
 

@@ -67,34 +67,12 @@ core::ContentImportResult placeSvgText(core::Editor& editor, std::string text,
     asset.mime = "image/svg+xml";
     asset.name = name;
     asset.byteLength = static_cast<double>(text.size());
-    const model::Item frame = model::newImageFrame(
-        {centre.x - width / 2, centre.y - height / 2, width, height}, asset.id);
-
-    const std::string containerId = editor.activeContainerId();
-    editor.mutableAssets()[asset.id] =
-        std::make_shared<const core::Bytes>(text.begin(), text.end());
-    core::ApplyOptions options;
-    options.selectionAfter = core::Selection{{frame.id}, std::nullopt};
-    bool applied = false;
-    try {
-        applied = editor.apply(
-            "Insert SVG",
-            [&](model::Publication& working) {
-                model::addAsset(working, asset);
-                model::insertItem(working, containerId, frame);
-                model::setImageFit(working, frame.id, model::ImageFit::Fill);
-            },
-            options);
-    } catch (const model::ItemOperationError&) {
-        applied = false;
-    }
-    if (!applied) {
-        editor.mutableAssets().erase(asset.id);
-        result.warnings.push_back(name + ": the drawing could not be inserted.");
-        return result;
-    }
-    result.itemId = frame.id;
-    return result;
+    core::ContentImportResult placed =
+        picture::insertPictureFrame(editor, asset, core::Bytes(text.begin(), text.end()),
+                                    {centre.x - width / 2, centre.y - height / 2, width, height},
+                                    "Insert SVG", name + ": the drawing could not be inserted.");
+    placed.warnings.insert(placed.warnings.begin(), result.warnings.begin(), result.warnings.end());
+    return placed;
 }
 
 } // namespace
