@@ -28,6 +28,7 @@
 #include "model/TableOperations.h"
 #include "ui/ColorPicker.h"
 #include "ui/FontPicker.h"
+#include "ui/GradientStops.h"
 #include "ui/NumberField.h"
 #include "ui/SelectionGeometry.h"
 
@@ -181,10 +182,10 @@ NumberField* FormatPanel::measureRow(QFormLayout* form, const QString& label, do
     return field;
 }
 
-void FormatPanel::choiceRow(QFormLayout* form, const QString& label,
-                            std::vector<std::pair<QString, model::Json>> options,
-                            std::function<std::optional<model::Json>()> get,
-                            std::function<void(const model::Json&)> set, bool buttons) {
+QWidget* FormatPanel::choiceRow(QFormLayout* form, const QString& label,
+                                std::vector<std::pair<QString, model::Json>> options,
+                                std::function<std::optional<model::Json>()> get,
+                                std::function<void(const model::Json&)> set, bool buttons) {
     if (!buttons) {
         auto* box = new QComboBox(body_);
         box->setAccessibleName(label);
@@ -210,7 +211,7 @@ void FormatPanel::choiceRow(QFormLayout* form, const QString& label,
             }
             box->setCurrentIndex(index);
         });
-        return;
+        return box;
     }
     // Segmented buttons, three to a row so that long choices fit the panel's width.
     auto* row = new QWidget(body_);
@@ -236,6 +237,7 @@ void FormatPanel::choiceRow(QFormLayout* form, const QString& label,
         for (std::size_t i = 0; i < group.size(); ++i)
             group[i]->setChecked(value && *value == options[i].second);
     });
+    return row;
 }
 
 void FormatPanel::checkRow(QFormLayout* form, const QString& label,
@@ -253,9 +255,9 @@ void FormatPanel::checkRow(QFormLayout* form, const QString& label,
     });
 }
 
-void FormatPanel::colorRow(QFormLayout* form, const QString& label, bool allowNone,
-                           std::function<std::optional<std::optional<model::Color>>()> get,
-                           std::function<void(std::optional<model::Color>, bool)> set) {
+ColorButton* FormatPanel::colorRow(QFormLayout* form, const QString& label, bool allowNone,
+                                   std::function<std::optional<std::optional<model::Color>>()> get,
+                                   std::function<void(std::optional<model::Color>, bool)> set) {
     auto* button = new ColorButton(body_);
     button->setAccessibleName(label);
     button->setAllowNone(allowNone);
@@ -274,6 +276,7 @@ void FormatPanel::colorRow(QFormLayout* form, const QString& label, bool allowNo
     refreshers_.push_back([this, button, get = std::move(get)] {
         button->setColor(get(), ctx_.editor->publication()->swatches);
     });
+    return button;
 }
 
 // ---- Building
@@ -656,22 +659,23 @@ void FormatPanel::buildParagraph() {
             setPara(Json{{"lineSpacing",
                           {{"mode", mode}, {"value", mode == "multiple" ? v : std::max(1.0, v)}}}});
         });
+    const auto list = [this] { return paraValue("list"); };
     choiceRow(
         form, QStringLiteral("List"),
         {{QStringLiteral("None"), nullptr},
          {QStringLiteral("Bullets"), "bullet"},
          {QStringLiteral("Numbering"), "number"}},
-        [this]() -> std::optional<Json> {
-            const auto list = paraValue("list");
-            if (!list) return std::nullopt;
-            if (list->is_null()) return Json(nullptr);
-            return list->value("type", Json("bullet"));
+        [list]() -> std::optional<Json> {
+            const auto value = list();
+            if (!value) return std::nullopt;
+            if (value->is_null()) return Json(nullptr);
+            return value->value("type", Json("bullet"));
         },
         [this](const Json& type) {
             if (type.is_null())
                 setPara(Json{{"list", nullptr}});
             else if (type == "bullet")
-                setPara(Json{{"list", {{"type", "bullet"}, {"bulletChar", "•"}, {"indent", 14}}}});
+                setPara(Json{{"list", {{"type", "bullet"}, {"char", "•"}, {"indent", 14}}}});
             else
                 setPara(Json{{"list",
                               {{"type", "number"},
@@ -680,6 +684,63 @@ void FormatPanel::buildParagraph() {
                                {"suffix", "."},
                                {"start", 1},
                                {"indent", 18}}}});
+        },
+        false);
+    // The bullet character and the number format change one member of the list and keep the
+    // rest (indent, prefix, suffix, start).
+    const auto listMember = [this, list](const char* type, const char* member) {
+        return std::pair{[list, type, member]() -> std::optional<Json> {
+                             const auto value = list();
+                             if (!value || !value->is_object() || value->value("type", "") != type)
+                                 return std::nullopt;
+                             return value->value(member, Json());
+                         },
+                         [this, list, member](const Json& v) {
+                             const auto value = list();
+                             if (!value || !value->is_object()) return;
+                             Json next = *value;
+                             next[member] = v;
+                             setPara(Json{{"list", next}});
+                         }};
+    };
+    std::vector<std::pair<QString, Json>> bullets;
+    for (const char* bullet : {"•", "◦", "▪", "–", "✓", "➤", "★"})
+        bullets.emplace_back(QString::fromUtf8(bullet), bullet);
+    auto [bulletGet, bulletSet] = listMember("bullet", "char");
+    QWidget* bullet =
+        choiceRow(form, QStringLiteral("Bullet"), bullets, bulletGet, bulletSet, false);
+    auto [formatGet, formatSet] = listMember("number", "format");
+    QWidget* format = choiceRow(form, QStringLiteral("Format"),
+                                {{QStringLiteral("1, 2, 3"), "decimal"},
+                                 {QStringLiteral("a, b, c"), "lower-alpha"},
+                                 {QStringLiteral("A, B, C"), "upper-alpha"},
+                                 {QStringLiteral("i, ii, iii"), "lower-roman"},
+                                 {QStringLiteral("I, II, III"), "upper-roman"}},
+                                formatGet, formatSet, false);
+    refreshers_.push_back([form, list, bullet, format] {
+        const auto value = list();
+        const std::string type =
+            value && value->is_object() ? value->value("type", std::string()) : std::string();
+        form->setRowVisible(bullet, type == "bullet");
+        form->setRowVisible(format, type == "number");
+    });
+    // A drop cap keeps its character count when its height changes, or starts with one.
+    std::vector<std::pair<QString, Json>> drops = {{QStringLiteral("None"), nullptr}};
+    for (int lines = 2; lines <= 5; ++lines)
+        drops.emplace_back(QStringLiteral("%1 lines").arg(lines), lines);
+    choiceRow(
+        form, QStringLiteral("Drop cap"), drops,
+        [this]() -> std::optional<Json> {
+            const auto cap = paraValue("dropCap");
+            if (!cap) return std::nullopt;
+            if (cap->is_null()) return Json(nullptr);
+            return cap->value("lines", Json(3));
+        },
+        [this](const Json& lines) {
+            if (lines.is_null()) return setPara(Json{{"dropCap", nullptr}});
+            const auto cap = paraValue("dropCap");
+            const int chars = cap && cap->is_object() ? cap->value("chars", 1) : 1;
+            setPara(Json{{"dropCap", {{"lines", lines}, {"chars", chars}}}});
         },
         false);
     choiceRow(
@@ -816,19 +877,32 @@ void FormatPanel::buildTextBox() {
 
 void FormatPanel::buildTable() {
     QFormLayout* form = addSection(q(ctx_.messages.message("panel.table")));
+    // The table and the row and column of the cell whose text is edited, if any.
+    struct EditedCell {
+        model::ItemPtr table;
+        std::size_t row, col;
+    };
+    const auto editedCell = [this]() -> std::optional<EditedCell> {
+        const auto& edited = ctx_.editor->selection().text;
+        if (!edited) return std::nullopt;
+        for (const model::ItemPtr& item : items())
+            if (const auto* table = item->as<model::TableData>())
+                for (std::size_t r = 0; r < table->cells.size(); ++r)
+                    for (std::size_t c = 0; c < table->cells[r].size(); ++c)
+                        if (table->cells[r][c].storyId == edited->storyId)
+                            return EditedCell{item, r, c};
+        return std::nullopt;
+    };
     auto* size = new QLabel(body_);
     form->addRow(size);
-    refreshers_.push_back([this, size] {
+    refreshers_.push_back([this, size, editedCell] {
         const std::vector<model::ItemPtr> selected = items();
         const model::TableData* table =
             selected.empty() ? nullptr : selected.front()->as<model::TableData>();
         if (!table) return size->clear();
         QString text = QStringLiteral("%1 × %2").arg(table->rows.size()).arg(table->cols.size());
-        if (const auto& edited = ctx_.editor->selection().text)
-            for (std::size_t r = 0; r < table->cells.size(); ++r)
-                for (std::size_t c = 0; c < table->cells[r].size(); ++c)
-                    if (table->cells[r][c].storyId == edited->storyId)
-                        text += QStringLiteral(" · cell %1, %2").arg(r + 1).arg(c + 1);
+        if (const auto cell = editedCell())
+            text += QStringLiteral(" · cell %1, %2").arg(cell->row + 1).arg(cell->col + 1);
         size->setText(text);
     });
     numberRow(
@@ -867,6 +941,36 @@ void FormatPanel::buildTable() {
         form, QStringLiteral("Border weight"), 0, 100, 0.25, 2, " pt",
         [this] { return asNumber(shared("/borders/horizontal/0/width")); },
         [setBorders](double v) { setBorders([&](Json& border) { border["width"] = v; }); });
+    ColorButton* cellFill = colorRow(
+        form, QStringLiteral("Cell fill"), true,
+        [editedCell]() -> std::optional<std::optional<model::Color>> {
+            const auto cell = editedCell();
+            if (!cell) return std::nullopt;
+            const model::Fill& fill =
+                cell->table->as<model::TableData>()->cells[cell->row][cell->col].fill;
+            if (fill.type == model::FillType::None) return std::optional<model::Color>();
+            if (fill.type == model::FillType::Solid) return std::optional(fill.color);
+            return std::nullopt; // a gradient from an imported file shows as mixed
+        },
+        [this, editedCell](std::optional<model::Color> color, bool) {
+            const auto cell = editedCell();
+            if (!cell) return;
+            const std::string tableId = cell->table->id;
+            const std::size_t row = cell->row, col = cell->col;
+            ctx_.editor->apply(
+                "Cell fill",
+                [&](model::Publication& p) {
+                    const model::ItemPtr table = model::itemById(p, tableId);
+                    if (!table) return;
+                    Json cells = model::toJson(*table)["cells"];
+                    cells[row][col]["fill"] =
+                        model::toJson(color ? model::solidFill(*color) : model::noFill());
+                    model::updateItem(p, tableId, Json{{"cells", cells}});
+                },
+                core::ApplyOptions{"cell-fill:" + tableId, {}});
+        });
+    refreshers_.push_back(
+        [form, cellFill, editedCell] { form->setRowVisible(cellFill, editedCell().has_value()); });
     auto* buttons = new QWidget(body_);
     auto* grid = new QGridLayout(buttons);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -1140,7 +1244,7 @@ void FormatPanel::buildFillAndLine() {
                 std::nullopt);
         },
         true);
-    colorRow(
+    ColorButton* fillColor = colorRow(
         fill, QStringLiteral("Fill colour"), true,
         [fillJson]() -> std::optional<std::optional<model::Color>> {
             const auto value = fillJson();
@@ -1155,7 +1259,7 @@ void FormatPanel::buildFillAndLine() {
                 return model::toJson(color ? model::solidFill(*color) : model::noFill());
             });
         });
-    numberRow(
+    NumberField* angle = numberRow(
         fill, QStringLiteral("Gradient angle"), -360, 360, 15, 0, "°",
         [fillJson]() -> std::optional<double> {
             const auto value = fillJson();
@@ -1170,6 +1274,33 @@ void FormatPanel::buildFillAndLine() {
                 return f;
             });
         });
+    auto* stops = new GradientStopsEditor(body_);
+    stops->setAccessibleName(QStringLiteral("Gradient stops"));
+    stops->onChange = [setFill](std::vector<model::GradientStop> next, bool colour) {
+        setFill(
+            [&](const model::Item& item) {
+                Json f = model::toJson(item).value("fill", Json::object());
+                model::Fill gradient = model::fillFromJson(f);
+                gradient.stops = next;
+                return model::toJson(gradient);
+            },
+            colour ? std::optional<std::string>("fill") : std::nullopt);
+    };
+    fill->addRow(stops);
+    // Solid and no fill show the colour; a linear gradient its angle; gradients their stops.
+    // Mixed fills show the colour button as mixed.
+    refreshers_.push_back([this, fill, fillColor, angle, stops, fillJson] {
+        const auto value = fillJson();
+        const std::string type =
+            value && value->is_object() ? value->value("type", std::string("none")) : "";
+        const bool gradient = type == "linear" || type == "radial";
+        fill->setRowVisible(fillColor, !gradient);
+        fill->setRowVisible(angle, type == "linear");
+        fill->setRowVisible(stops, gradient);
+        if (gradient)
+            stops->setStops(model::fillFromJson(*value).stops,
+                            ctx_.editor->publication()->swatches);
+    });
 
     QFormLayout* line = addSection(q(ctx_.messages.message("panel.stroke")));
     const auto strokeJson = [this] { return shared("/stroke"); };

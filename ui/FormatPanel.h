@@ -24,6 +24,7 @@ class QVBoxLayout;
 
 namespace pagora::ui {
 
+class ColorButton;
 class NumberField;
 
 class FormatPanel : public QScrollArea {
@@ -73,13 +74,13 @@ private:
     NumberField* measureRow(QFormLayout* form, const QString& label, double min, double max,
                             std::function<std::optional<double>()> get,
                             std::function<void(double)> set);
-    void choiceRow(QFormLayout* form, const QString& label,
+    QWidget* choiceRow(QFormLayout* form, const QString& label,
                    std::vector<std::pair<QString, model::Json>> options,
                    std::function<std::optional<model::Json>()> get,
                    std::function<void(const model::Json&)> set, bool buttons);
     void checkRow(QFormLayout* form, const QString& label, std::function<std::optional<bool>()> get,
                   std::function<void(bool)> set);
-    void colorRow(QFormLayout* form, const QString& label, bool allowNone,
+    ColorButton* colorRow(QFormLayout* form, const QString& label, bool allowNone,
                   std::function<std::optional<std::optional<model::Color>>()> get,
                   std::function<void(std::optional<model::Color>, bool final)> set);
 

@@ -19,14 +19,17 @@
 #include <QToolButton>
 
 #include "WindowTestSupport.h"
+#include "core/TableInsertion.h"
 #include "model/ItemOperations.h"
 #include "model/NewPublication.h"
 #include "model/NewRecords.h"
+#include "model/Structure.h"
 #include "model/TextOperations.h"
 #include "ui/ColorPicker.h"
 #include "ui/FieldInput.h"
 #include "ui/FontPicker.h"
 #include "ui/FormatPanel.h"
+#include "ui/GradientStops.h"
 #include "ui/MeasurementBar.h"
 #include "ui/NumberField.h"
 #include "ui/PagesPanel.h"
@@ -125,6 +128,31 @@ TEST(Pickers, ChannelsStartFromTheCurrentColour) {
     EXPECT_EQ(ui::convertChannels(none, ui::ColorModel::Cmyk).values,
               (std::array<int, 4>{0, 0, 0, 100}));
     EXPECT_EQ(ui::swatchValueText(swatches[0], swatches), "C 0 M 50 Y 100 K 0");
+}
+
+TEST(GradientStops, EditsKeepTheStopsSortedAndAtLeastTwo) {
+    const model::Color white = model::rgb(1, 1, 1), blue = model::rgb(0, 0, 1);
+    const std::vector<model::GradientStop> two = {{0, white, {}}, {1, blue, {}}};
+    const auto offsets = [](const std::vector<model::GradientStop>& stops) {
+        std::vector<double> out;
+        for (const auto& stop : stops)
+            out.push_back(stop.offset);
+        return out;
+    };
+    // "Add stop" puts grey at the middle, between the two ends.
+    const auto three = ui::withStopAdded(two);
+    EXPECT_EQ(offsets(three), (std::vector<double>{0, 0.5, 1}));
+    EXPECT_EQ(three[1].color, model::rgb(0.5, 0.5, 0.5));
+    // Moving the blue end to 20 % re-sorts it before the grey stop; positions are clamped.
+    const auto moved = ui::withStopMoved(three, 2, 0.2);
+    EXPECT_EQ(offsets(moved), (std::vector<double>{0, 0.2, 0.5}));
+    EXPECT_EQ(moved[1].color, blue);
+    EXPECT_EQ(offsets(ui::withStopMoved(two, 0, 7)), (std::vector<double>{1, 1}));
+    EXPECT_EQ(ui::withStopMoved(two, 0, std::nan("")), two);
+    // A gradient keeps two stops; an index out of range changes nothing.
+    EXPECT_EQ(ui::withStopRemoved(two, 0), two);
+    EXPECT_EQ(ui::withStopRemoved(three, 1), two);
+    EXPECT_EQ(ui::withStopRemoved(three, 9), three);
 }
 
 // ---- Thumbnail cache
@@ -515,6 +543,131 @@ TEST_F(PanelsTest, StylesAndSwatchesTabsCreateApplyAndProtectTheDefault) {
               model::solidFill(model::swatchRef(added.id)));
 }
 
+TEST_F(PanelsTest, GradientStopRowsAddRemoveAndMoveStopsAsSingleSteps) {
+    show(twoShapes());
+    editor->select({"shape_0"});
+    settle();
+    // Switching to linear gives white and blue stops; the colour row gives way to the stops.
+    QToolButton* linear = control<QToolButton>("Fill type: Linear");
+    ASSERT_TRUE(linear);
+    QTest::mouseClick(linear, Qt::LeftButton);
+    settle();
+    const auto fill = [&] { return editor->selectedItems()[0]->as<model::ShapeData>()->fill; };
+    ASSERT_EQ(fill().type, model::FillType::Linear);
+    ASSERT_EQ(fill().stops.size(), 2u);
+    auto* stops = control<ui::GradientStopsEditor>("Gradient stops");
+    ASSERT_TRUE(stops);
+    EXPECT_TRUE(stops->isVisible());
+    EXPECT_FALSE(control<ui::ColorButton>("Fill colour")->isVisible());
+    EXPECT_TRUE(control<ui::NumberField>("Gradient angle")->isVisible());
+    for (QToolButton* button : stops->findChildren<QToolButton*>())
+        if (button->accessibleName().startsWith("Remove stop")) {
+            EXPECT_FALSE(button->isEnabled());
+        }
+
+    const std::size_t steps = editor->history().undoCount();
+    QTest::mouseClick(stops->findChild<QPushButton*>(), Qt::LeftButton); // "Add stop"
+    settle();
+    ASSERT_EQ(fill().stops.size(), 3u);
+    EXPECT_EQ(fill().stops[1].offset, 0.5);
+    EXPECT_EQ(fill().stops[1].color, model::rgb(0.5, 0.5, 0.5));
+    EXPECT_EQ(editor->history().undoCount(), steps + 1);
+
+    // Dragging the last stop's handle to the left is one step, and the stops are re-sorted.
+    QSlider* last = nullptr;
+    for (QSlider* slider : stops->findChildren<QSlider*>())
+        if (slider->accessibleName() == "Stop 3 position") last = slider;
+    ASSERT_TRUE(last);
+    const model::Color endColour = fill().stops[2].color;
+    const int y = last->height() / 2;
+    QTest::mousePress(last, Qt::LeftButton, {}, QPoint(last->width() - 3, y));
+    for (int x = last->width() - 8; x > last->width() / 5; x -= 10)
+        QTest::mouseMove(last, QPoint(x, y));
+    QTest::mouseRelease(last, Qt::LeftButton, {}, QPoint(last->width() / 5, y));
+    settle();
+    ASSERT_EQ(fill().stops.size(), 3u);
+    EXPECT_LT(fill().stops[1].offset, 0.5);
+    EXPECT_EQ(fill().stops[1].color, endColour);
+    EXPECT_EQ(fill().stops[2].offset, 0.5);
+    EXPECT_EQ(editor->history().undoCount(), steps + 2);
+
+    // With three stops each can be removed; removing one is a step of its own.
+    QToolButton* removeSecond = nullptr;
+    for (QToolButton* button : stops->findChildren<QToolButton*>())
+        if (button->accessibleName() == "Remove stop 2") removeSecond = button;
+    ASSERT_TRUE(removeSecond);
+    EXPECT_TRUE(removeSecond->isEnabled());
+    QTest::mouseClick(removeSecond, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(fill().stops.size(), 2u);
+    EXPECT_EQ(editor->history().undoCount(), steps + 3);
+    editor->undo();
+    EXPECT_EQ(fill().stops.size(), 3u);
+}
+
+TEST_F(PanelsTest, ListBulletNumberFormatAndDropCapChoices) {
+    show(oneTextFrame());
+    editor->beginTextEdit("frame_0");
+    settle();
+    const auto para = [&] { return editor->getSelectionFormat().para; };
+    const auto choose = [&](const QString& name, const QString& text) {
+        auto* box = control<QComboBox>(name);
+        ASSERT_TRUE(box);
+        ASSERT_TRUE(box->isVisible()) << name.toStdString();
+        const int index = box->findText(text);
+        ASSERT_GE(index, 0) << text.toStdString();
+        box->setFocus();
+        box->setCurrentIndex(index);
+        Q_EMIT box->activated(index);
+        settle();
+    };
+    EXPECT_FALSE(control<QComboBox>("Bullet")->isVisible());
+    EXPECT_FALSE(control<QComboBox>("Format")->isVisible());
+    choose("List", "Bullets");
+    EXPECT_EQ(para().at("list"), (model::Json{{"type", "bullet"}, {"char", "•"}, {"indent", 14}}));
+    EXPECT_FALSE(control<QComboBox>("Format")->isVisible());
+    choose("Bullet", "★");
+    EXPECT_EQ(para().at("list"), (model::Json{{"type", "bullet"}, {"char", "★"}, {"indent", 14}}));
+
+    choose("List", "Numbering");
+    EXPECT_FALSE(control<QComboBox>("Bullet")->isVisible());
+    choose("Format", "i, ii, iii");
+    EXPECT_EQ(para().at("list")["format"], "lower-roman");
+    EXPECT_EQ(para().at("list")["indent"], 18);
+    EXPECT_EQ(para().at("list")["suffix"], ".");
+
+    choose("Drop cap", "3 lines");
+    EXPECT_EQ(para().at("dropCap"), (model::Json{{"lines", 3}, {"chars", 1}}));
+    choose("Drop cap", "None");
+    EXPECT_TRUE(para().at("dropCap").is_null());
+}
+
+TEST_F(PanelsTest, CellFillShowsOnlyWhileACellIsEdited) {
+    show(pagesWithText(1, false));
+    const std::string tableId = core::insertTable(*editor, 2, 3);
+    settle();
+    EXPECT_FALSE(control<ui::ColorButton>("Cell fill")->isVisible());
+    editor->beginCellEdit(tableId, 1, 2);
+    settle();
+    auto* cellFill = control<ui::ColorButton>("Cell fill");
+    ASSERT_TRUE(cellFill);
+    EXPECT_TRUE(cellFill->isVisible());
+    const std::size_t steps = editor->history().undoCount();
+    cellFill->openPicker();
+    ASSERT_TRUE(cellFill->picker());
+    QLineEdit* hex = cellFill->picker()->hexField();
+    hex->setFocus();
+    hex->selectAll();
+    QTest::keyClicks(hex, "ff0000");
+    QTest::keyClick(hex, Qt::Key_Return);
+    settle();
+    const model::ItemPtr table = model::itemById(*editor->publication(), tableId);
+    const auto& cells = table->as<model::TableData>()->cells;
+    EXPECT_EQ(cells[1][2].fill, model::solidFill(model::rgb(1, 0, 0)));
+    EXPECT_EQ(cells[0][0].fill.type, model::FillType::None);
+    EXPECT_EQ(editor->history().undoCount(), steps + 1);
+    EXPECT_EQ(editor->history().undoLabel(), "Cell fill");
+}
 } // namespace
 
 namespace {
