@@ -57,6 +57,15 @@ std::string capitalized(std::string text) {
     return text;
 }
 
+// Shows or hides a row's field and label. Rows appear and disappear only while a section is
+// built: QFormLayout in Qt 6.4 keeps the wrapping it chose for the other rows when a row shows up
+// later (a wrapped row then gets no height), so the values that decide which rows show are part
+// of the selection key, and a change to them builds the sections afresh.
+void showRow(QFormLayout* form, QWidget* field, bool shown) {
+    if (QWidget* label = form->labelForField(field)) label->setVisible(shown);
+    field->setVisible(shown);
+}
+
 const model::ShapeData* shapeOf(const model::Item& item) {
     return item.as<model::ShapeData>();
 }
@@ -320,6 +329,10 @@ std::string FormatPanel::selectionKey() const {
             key += std::to_string(table->rows.size()) + "x" + std::to_string(table->cols.size());
     }
     key += "@" + ctx_.editor->publication()->units;
+    // The fill type and the list type decide which fill and list rows are shown.
+    if (const auto fill = shared("/fill/type")) key += "/fill:" + fill->dump();
+    if (const auto list = paraValue("list"))
+        key += "/list:" + (list->is_object() ? list->value("type", std::string()) : "none");
     return key;
 }
 
@@ -721,8 +734,8 @@ void FormatPanel::buildParagraph() {
         const auto value = list();
         const std::string type =
             value && value->is_object() ? value->value("type", std::string()) : std::string();
-        form->setRowVisible(bullet, type == "bullet");
-        form->setRowVisible(format, type == "number");
+        showRow(form, bullet, type == "bullet");
+        showRow(form, format, type == "number");
     });
     // A drop cap keeps its character count when its height changes, or starts with one.
     std::vector<std::pair<QString, Json>> drops = {{QStringLiteral("None"), nullptr}};
@@ -970,7 +983,7 @@ void FormatPanel::buildTable() {
                 core::ApplyOptions{"cell-fill:" + tableId, {}});
         });
     refreshers_.push_back(
-        [form, cellFill, editedCell] { form->setRowVisible(cellFill, editedCell().has_value()); });
+        [form, cellFill, editedCell] { showRow(form, cellFill, editedCell().has_value()); });
     auto* buttons = new QWidget(body_);
     auto* grid = new QGridLayout(buttons);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -1294,9 +1307,9 @@ void FormatPanel::buildFillAndLine() {
         const std::string type =
             value && value->is_object() ? value->value("type", std::string("none")) : "";
         const bool gradient = type == "linear" || type == "radial";
-        fill->setRowVisible(fillColor, !gradient);
-        fill->setRowVisible(angle, type == "linear");
-        fill->setRowVisible(stops, gradient);
+        showRow(fill, fillColor, !gradient);
+        showRow(fill, angle, type == "linear");
+        showRow(fill, stops, gradient);
         if (gradient)
             stops->setStops(model::fillFromJson(*value).stops,
                             ctx_.editor->publication()->swatches);

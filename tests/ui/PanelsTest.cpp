@@ -560,6 +560,8 @@ TEST_F(PanelsTest, GradientStopRowsAddRemoveAndMoveStopsAsSingleSteps) {
     EXPECT_TRUE(stops->isVisible());
     EXPECT_FALSE(control<ui::ColorButton>("Fill colour")->isVisible());
     EXPECT_TRUE(control<ui::NumberField>("Gradient angle")->isVisible());
+    // The rows shown for the new type are laid out afresh: the type buttons keep their height.
+    EXPECT_GT(control<QToolButton>("Fill type: Linear")->height(), 0);
     for (QToolButton* button : stops->findChildren<QToolButton*>())
         if (button->accessibleName().startsWith("Remove stop")) {
             EXPECT_FALSE(button->isEnabled());
