@@ -26,6 +26,7 @@ core::ImportPlugin publisherImportPlugin() {
                 core::ImportHooks hooks;
                 hooks.importers = {{"Microsoft Publisher", {"pub"}}};
                 hooks.isRunning = [flow] { return flow->running(); };
+                hooks.cancel = [flow] { flow->cancel(); };
                 hooks.run = [flow](core::OpenedFile file) {
                     // The worker gets its own copy of the bytes; the file's buffer stays here.
                     auto bytes = std::make_shared<const core::Bytes>(std::move(file.bytes));

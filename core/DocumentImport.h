@@ -61,7 +61,7 @@ public:
         // How often the interface thread looks for the result.
         std::chrono::milliseconds pollInterval{20};
         // Makes the worker thread; empty: a plain std::thread.
-        WorkerStarter startWorker;
+        WorkerStarter startWorker{};
     };
 
     explicit DocumentImportFlow(Parts parts) : p_(std::move(parts)) {}

@@ -67,6 +67,8 @@ struct ImportHooks {
     std::function<bool()> isRunning;
     // Runs the import flow for a file an importer claims.
     std::function<bool(OpenedFile file)> run;
+    // Stops the running import, if any (the busy overlay's "Cancel" and Escape).
+    std::function<void()> cancel;
 };
 
 enum class SkipConfirm { No, Yes };
@@ -137,6 +139,11 @@ public:
 
     // Whether a document import is running.
     bool importRunning() const { return p_.imports.isRunning && p_.imports.isRunning(); }
+    // Whether the running import can be stopped, and stopping it.
+    bool importCancellable() const { return importRunning() && p_.imports.cancel != nullptr; }
+    void cancelImport() {
+        if (importCancellable()) p_.imports.cancel();
+    }
 
 private:
     std::string message(std::string_view key, const MessageParams& params = {}) const {

@@ -11,13 +11,13 @@
 #include "ui/MeasurementBar.h"
 #include "ui/NativeMenu.h"
 #include "ui/PagesPanel.h"
+#include "ui/Ribbon.h"
 #include "ui/Sheet.h"
 #include "ui/SheetHost.h"
-#include "ui/dialogs/Dialogs.h"
-#include "ui/Ribbon.h"
 #include "ui/StatusBar.h"
 #include "ui/StylesPanel.h"
 #include "ui/Theme.h"
+#include "ui/dialogs/Dialogs.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -354,9 +354,16 @@ void MainWindow::showUiState(const core::UiState& state) {
         busy_->setVisible(state.busy.has_value());
         if (state.busy) {
             busyLabel_->setText(q(*state.busy));
+            const bool cancellable = ctx_.session && ctx_.session->importCancellable();
+            busyCancel_->setVisible(cancellable);
             busy_->setGeometry(rect());
             busy_->raise();
-            busy_->setFocus();
+            // The focus stays on the overlay (its button, when there is one), so keys reach no
+            // other widget.
+            if (cancellable)
+                busyCancel_->setFocus();
+            else
+                busy_->setFocus();
         }
     }
     if (state.recent != lastRecent_) {
@@ -512,9 +519,23 @@ void MainWindow::buildChrome() {
     busy_->setAttribute(Qt::WA_StyledBackground);
     auto* busyColumn = new QVBoxLayout(busy_);
     busyColumn->addStretch(1);
+    // An endless progress bar stands for the spinner.
+    auto* spinner = new QProgressBar(busy_);
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedSize(160, 6);
+    busyColumn->addWidget(spinner, 0, Qt::AlignHCenter);
     busyLabel_ = new QLabel(busy_);
     busyLabel_->setAlignment(Qt::AlignCenter);
     busyColumn->addWidget(busyLabel_);
+    // Shown while the running operation can be stopped (an import); Escape does the same.
+    busyCancel_ = new QPushButton(q(ctx_.messages.message("busy.cancel")), busy_);
+    busyCancel_->setObjectName(QStringLiteral("busyCancel"));
+    busyCancel_->setAccessibleName(busyCancel_->text());
+    connect(busyCancel_, &QPushButton::clicked, this, [this] {
+        if (ctx_.session) ctx_.session->cancelImport();
+    });
+    busyColumn->addWidget(busyCancel_, 0, Qt::AlignHCenter);
     busyColumn->addStretch(1);
     busy_->hide();
     backstage_ = new Backstage(ctx_, centralWidget());
@@ -702,24 +723,25 @@ void MainWindow::dropFiles(std::vector<core::OpenedFile> files, std::optional<mo
     });
     if (document == files.end()) return placeFiles(files, at);
     const std::size_t others = files.size() - 1;
-    ctx_.session->confirmUnsaved(
-        [this, file = std::move(*document), others](bool proceed) mutable {
-            if (!proceed) return;
-            const std::string name = file.name;
-            if (ctx_.session->openFile(std::move(file)) && others > 0)
-                ctx_.notifier.notify(ctx_.messages.message("toast.dropOneDocument",
-                                                           {{"name", name},
-                                                            {"n", std::to_string(others)}}),
-                                     core::ToastKind::Info);
-        });
+    ctx_.session->confirmUnsaved([this, file = std::move(*document), others](bool proceed) mutable {
+        if (!proceed) return;
+        const std::string name = file.name;
+        if (ctx_.session->openFile(std::move(file)) && others > 0)
+            ctx_.notifier.notify(
+                ctx_.messages.message("toast.dropOneDocument",
+                                      {{"name", name}, {"n", std::to_string(others)}}),
+                core::ToastKind::Info);
+    });
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
     // Keys no widget used run the command they stand for: first as the keyboard layout names
     // them, then by the physical key. Cut, copy and paste stay with the focused widget.
     const core::UiState& ui = ctx_.ui.get();
-    // While busy only Escape gets through, and nothing runs.
+    // While busy only Escape gets through: it stops an import that can be stopped. Nothing else
+    // runs.
     if (ui.busy) {
+        if (event->key() == Qt::Key_Escape && ctx_.session) ctx_.session->cancelImport();
         event->accept();
         return;
     }

@@ -25,6 +25,7 @@ struct MenuNode;
 }
 
 class QLabel;
+class QPushButton;
 class QMenu;
 class QProgressBar;
 class QStackedWidget;
@@ -171,6 +172,7 @@ private:
     SheetHost* sheets_ = nullptr;
     Backstage* backstage_ = nullptr;
     QLabel* busyLabel_ = nullptr;
+    QPushButton* busyCancel_ = nullptr;
     QTimer menuTimer_;
     std::string lastMenuSpec_;
     std::string shownDocument_;

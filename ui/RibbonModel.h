@@ -46,7 +46,7 @@ struct RibbonGroup {
     std::string labelKey;
     std::string label;
     std::vector<RibbonControl> controls;
-    std::string launcher; // command id of the launcher button, may be empty
+    std::string launcher{}; // command id of the launcher button, may be empty
 };
 
 // The groups of a tab, in order.

@@ -102,7 +102,7 @@ void StylesPanel::rebuild() {
     struct Row {
         std::string id, name, kind;
         model::CharacterAttributes chars;
-        QString colour, tooltip, size;
+        QString colour{}, tooltip{}, size{};
         bool deletable = true;
     };
     const auto addRow = [this, canApply](const Row& r) {

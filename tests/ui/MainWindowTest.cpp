@@ -11,6 +11,8 @@
 #include "../core/TestPlatform.h"
 #include "WindowTestSupport.h"
 #include "core/Bootstrap.h"
+#include "core/DocumentImport.h"
+#include "core/DocumentSession.h"
 #include "core/EngineServices.h"
 
 #include <QAccessible>
@@ -18,6 +20,7 @@
 #include <QLabel>
 #include <QPalette>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -27,8 +30,10 @@
 #include "ui/Ribbon.h"
 #include <QLineEdit>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <thread>
 
 using namespace pagora;
 using namespace pagora::core;
@@ -217,6 +222,58 @@ TEST_F(CanvasWindowTest, OnlyEscapeGetsThroughTheBusyOverlay) {
     ctx.ui.set([](UiState& s) { s.busy.reset(); });
     QTest::keyClick(window.get(), Qt::Key_V);
     EXPECT_EQ(ctx.editor->tool(), "select");
+}
+
+TEST_F(CanvasWindowTest, BusyOverlayCancelAndEscapeStopARunningImport) {
+    window->show();
+    finishBoot();
+    AppContext& ctx = boot->context();
+    auto flow = std::make_shared<DocumentImportFlow>(DocumentImportFlow::Parts{
+        .editor = *ctx.editor, .ui = ctx.ui, .notifier = ctx.notifier, .scheduler = ctx.scheduler});
+    ImportHooks hooks;
+    hooks.importers = {{"Test", {"pub"}}};
+    hooks.isRunning = [flow] { return flow->running(); };
+    hooks.cancel = [flow] { flow->cancel(); };
+    ctx.session->setImports(std::move(hooks));
+    // An importer that works until it is told to stop.
+    const auto endless = [](const import::CancelToken& token) -> ImportedDocument {
+        while (!token.stopRequested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        throw std::runtime_error("stopped");
+    };
+    const model::PublicationPtr before = ctx.editor->publication();
+    const auto cancelledToast = [&](const std::string& name) {
+        for (const Toast& toast : ctx.ui.get().toasts)
+            if (toast.text == "Import of \u201c" + name + "\u201d was cancelled.") return true;
+        return false;
+    };
+
+    // Escape stops the import; the open publication stays.
+    ASSERT_TRUE(flow->start("first.pub", endless));
+    auto* cancel = window->findChild<QPushButton*>("busyCancel");
+    ASSERT_TRUE(cancel);
+    EXPECT_TRUE(cancel->isVisible());
+    EXPECT_EQ(cancel->text(), "Cancel");
+    EXPECT_EQ(window->focusWidget(), cancel);
+    QTest::keyClick(cancel, Qt::Key_Escape);
+    EXPECT_FALSE(flow->running());
+    EXPECT_FALSE(ctx.ui.get().busy);
+    EXPECT_TRUE(cancelledToast("first.pub"));
+    EXPECT_EQ(ctx.editor->publication(), before);
+
+    // So does the overlay's button.
+    ASSERT_TRUE(flow->start("second.pub", endless));
+    ASSERT_TRUE(cancel->isVisible());
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_FALSE(flow->running());
+    EXPECT_TRUE(cancelledToast("second.pub"));
+
+    // A busy state with nothing to stop shows no button, and Escape leaves it be.
+    ctx.ui.set([](UiState& s) { s.busy = "Laying out\u2026"; });
+    EXPECT_FALSE(cancel->isVisible());
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_TRUE(ctx.ui.get().busy);
+    ctx.ui.set([](UiState& s) { s.busy.reset(); });
 }
 
 TEST_F(CanvasWindowTest, EveryRibbonControlHasAnAccessibleName) {
