@@ -62,6 +62,9 @@ private:
 // The shipped families (in registry order) and the installed ones the registry lacks.
 std::pair<std::vector<std::string>, std::vector<std::string>>
 pickerFamilies(core::AppContext& context);
+// Loads an installed family into the registry (which lays the publication out again when
+// anything loaded); nothing for a family the registry has.
+void loadFontFamily(core::AppContext& context, const std::string& family);
 // Applies a family to the selected text, first loading an installed family into the registry
 // (which lays the publication out again when anything loaded).
 void applyFontFamily(core::AppContext& context, const std::string& family);
@@ -73,7 +76,7 @@ public:
     // Nothing: mixed ("—").
     void setSize(std::optional<double> size);
     std::function<void(double)> onCommit;
-    // After Enter or Escape.
+    // After Enter or Escape; without it both keys go on to the parents.
     std::function<void()> onDone;
 
 protected:

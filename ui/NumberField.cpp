@@ -68,12 +68,12 @@ void NumberField::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Enter:
         commitTyped();
         selectAll();
-        if (done_) done_();
+        keyDone(event);
         return;
     case Qt::Key_Escape:
         setText(shownText());
         setModified(false);
-        if (done_) done_();
+        keyDone(event);
         return;
     case Qt::Key_Up:
         step(1, shift);
@@ -84,6 +84,14 @@ void NumberField::keyPressEvent(QKeyEvent* event) {
     default:
         QLineEdit::keyPressEvent(event);
     }
+}
+
+void NumberField::keyDone(QKeyEvent* event) {
+    // Without a done callback the key goes on to the parents, where a dialog submits or cancels.
+    if (done_)
+        done_();
+    else
+        event->ignore();
 }
 
 void NumberField::focusInEvent(QFocusEvent* event) {

@@ -35,7 +35,8 @@ public:
     void setUnit(model::Unit unit);
     // Called with each committed value (points for measurement fields).
     void setOnCommit(std::function<void(double)> commit) { commit_ = std::move(commit); }
-    // Called after Enter or Escape, so the caller can hand the focus back to the canvas.
+    // Called after Enter or Escape, so the caller can hand the focus back to the canvas. Without
+    // it both keys go on to the parents, so that a dialog submits or cancels.
     void setOnDone(std::function<void()> done) { done_ = std::move(done); }
 
 protected:
@@ -47,6 +48,7 @@ private:
     QString shownText() const;
     void commitTyped();
     void step(int direction, bool coarse);
+    void keyDone(QKeyEvent* event);
 
     Options options_;
     model::Unit unit_ = model::Unit::Pt;
