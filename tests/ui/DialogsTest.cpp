@@ -1,10 +1,12 @@
 // The dialog sheets and the backstage in the real window, driven by mouse and key events:
 // one sheet at a time, Escape, Enter and the backdrop; find and replace; the export dialog
-// against `pagora export`; the new-publication, section and guides dialogs.
-#include "WindowFixture.h"
+// against `pagora export`; the new-publication, section and guides dialogs; the question asked
+// before linking to a box with text.
+#include "SheetFixture.h"
 
 #include "canvas/CanvasView.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include "core/PublicationFile.h"
 #include "model/NewRecords.h"
 #include "model/PageOperations.h"
+#include "model/Structure.h"
 #include "model/Utf.h"
 #include "ui/Backstage.h"
 #include "ui/Sheet.h"
@@ -35,76 +38,7 @@ using namespace pagora::core;
 
 namespace {
 
-model::PublicationPtr blankPublication(const char* locale, int pages = 1) {
-    model::NewPublicationOptions options;
-    options.locale = locale;
-    options.pageCount = pages;
-    return std::make_shared<const model::Publication>(model::newPublication(options));
-}
-
-class DialogsTest : public WindowFixture {
-protected:
-    DialogsTest() : WindowFixture("desktop", true) {}
-
-    void SetUp() override {
-        window->show();
-        finishBoot();
-        ctx().systemLocale = "en-GB";
-    }
-
-    AppContext& ctx() { return boot->context(); }
-
-    // Opens the dialog as a command or panel would and lets the window show its sheet.
-    ui::Sheet* open(const std::string& id, model::Json props = model::Json::object()) {
-        result = "unset";
-        ctx().ui.showDialog(id, std::move(props), [this](const model::Json& r) { result = r; });
-        QApplication::processEvents();
-        return window->sheets()->sheet();
-    }
-
-    template <class T> T* child(const char* name) {
-        ui::Sheet* sheet = window->sheets()->sheet();
-        return sheet ? sheet->findChild<T*>(QString::fromLatin1(name)) : nullptr;
-    }
-
-    QPushButton* button(const QString& text) {
-        for (QPushButton* b : window->sheets()->sheet()->findChildren<QPushButton*>())
-            if (b->text() == text && b->isVisible()) return b;
-        return nullptr;
-    }
-
-    // Replaces the publication with one page holding a frame of `text` per line.
-    void publicationWith(const std::vector<std::u16string>& texts) {
-        model::Publication p = *blankPublication("en-GB");
-        model::Page page = *p.pages[0];
-        double y = 40;
-        for (const std::u16string& text : texts) {
-            model::Story story = model::newStory(text);
-            model::Item frame = model::newTextFrame({40, y, 300, 60}, story.id);
-            story.frameIds = {frame.id};
-            p.stories.put(story.id, std::make_shared<const model::Story>(story));
-            page.items.push_back(std::make_shared<const model::Item>(frame));
-            y += 80;
-        }
-        p.pages[0] = std::make_shared<const model::Page>(page);
-        ctx().editor->replaceDocument(std::make_shared<const model::Publication>(p), {},
-                                      std::nullopt);
-    }
-
-    model::Json result = "unset";
-};
-
-// Check boxes and radio buttons take clicks on their indicator and label only, not on the whole
-// row their layout gives them.
-void clickButton(QAbstractButton* button) {
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
-}
-
-void typeInto(QWidget* field, const QString& text) {
-    field->setFocus();
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(field, text);
-}
+class DialogsTest : public SheetFixture {};
 
 std::string selectedText(Editor& editor) {
     const auto range = editor.textRange();
