@@ -11,13 +11,13 @@
 #include "ui/MeasurementBar.h"
 #include "ui/NativeMenu.h"
 #include "ui/PagesPanel.h"
+#include "ui/Ribbon.h"
 #include "ui/Sheet.h"
 #include "ui/SheetHost.h"
-#include "ui/dialogs/Dialogs.h"
-#include "ui/Ribbon.h"
 #include "ui/StatusBar.h"
 #include "ui/StylesPanel.h"
 #include "ui/Theme.h"
+#include "ui/dialogs/Dialogs.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -32,7 +32,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -243,11 +242,17 @@ void MainWindow::bootFinished() {
         canvasView_->setLinkRefused([this](const std::string& reason) {
             ctx_.notifier.notify(canvas::linkRefusedText(reason), core::ToastKind::Warning);
         });
-        canvasView_->setConfirmLink([this](const std::string&, const std::string&) {
-            return QMessageBox::question(this, q(ctx_.messages.message("app.name")),
-                                         QString::fromUtf8(canvas::kConfirmLinkText)) ==
-                   QMessageBox::Yes;
-        });
+        // The question is a sheet in the window; the canvas links when it is answered.
+        canvasView_->setConfirmLink(
+            [this](const std::string&, const std::string&, canvas::CanvasView::LinkAnswer answer) {
+                ctx_.ui.showDialog("confirm",
+                                   model::Json{{"title", canvas::kConfirmLinkTitle},
+                                               {"body", canvas::kConfirmLinkText},
+                                               {"detail", canvas::kConfirmLinkDetail},
+                                               {"okLabel", canvas::kConfirmLinkButton},
+                                               {"cancelLabel", "Cancel"}},
+                                   [answer](const model::Json& result) { answer(result == "ok"); });
+            });
         core::CommandHost& host = ctx_.commandHost;
         host.fit = [this](core::FitTarget target) {
             if (pages_->currentWidget() != canvasView_) return false;
@@ -702,16 +707,15 @@ void MainWindow::dropFiles(std::vector<core::OpenedFile> files, std::optional<mo
     });
     if (document == files.end()) return placeFiles(files, at);
     const std::size_t others = files.size() - 1;
-    ctx_.session->confirmUnsaved(
-        [this, file = std::move(*document), others](bool proceed) mutable {
-            if (!proceed) return;
-            const std::string name = file.name;
-            if (ctx_.session->openFile(std::move(file)) && others > 0)
-                ctx_.notifier.notify(ctx_.messages.message("toast.dropOneDocument",
-                                                           {{"name", name},
-                                                            {"n", std::to_string(others)}}),
-                                     core::ToastKind::Info);
-        });
+    ctx_.session->confirmUnsaved([this, file = std::move(*document), others](bool proceed) mutable {
+        if (!proceed) return;
+        const std::string name = file.name;
+        if (ctx_.session->openFile(std::move(file)) && others > 0)
+            ctx_.notifier.notify(
+                ctx_.messages.message("toast.dropOneDocument",
+                                      {{"name", name}, {"n", std::to_string(others)}}),
+                core::ToastKind::Info);
+    });
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {

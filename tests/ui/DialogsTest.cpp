@@ -349,3 +349,56 @@ TEST_F(DialogsTest, BackstageTemplatesAndBlankSizes) {
     EXPECT_EQ(ctx().editor->publication()->pages.size(), 2u);
     EXPECT_EQ(ctx().editor->publication()->meta.title, "Tri-fold brochure");
 }
+
+// Linking to a box that holds text asks with a sheet, without a nested event loop: Cancel makes
+// no link and keeps link mode; "Move Text and Link" links as one step.
+TEST_F(DialogsTest, LinkingToABoxWithTextAsksInASheet) {
+    publicationWith({u"", u"Second"});
+    const model::Page& page = *ctx().editor->publication()->pages[0];
+    const std::string from = page.items[0]->id, to = page.items[1]->id;
+    auto* canvas = window->findChild<canvas::CanvasView*>();
+    ASSERT_TRUE(canvas);
+    canvas->repaint();
+    const auto onPage = [canvas](double x, double y) {
+        const canvas::PagePlacement& p = canvas->viewport().placements().at(0);
+        const model::Point v = canvas->viewport().pageToView({x, y}, p);
+        return QPoint(int(std::lround(v.x)), int(std::lround(v.y)));
+    };
+    const std::size_t steps = ctx().editor->history().undoCount();
+    canvas->startLinking(from);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, onPage(150, 150)); // the second frame
+    QApplication::processEvents();
+    ui::Sheet* sheet = window->sheets()->sheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->accessibleName(), "Link to a box that has text");
+    EXPECT_EQ(child<QLabel>("questionBody")->text(),
+              "Move this box's text to the end of the story?");
+    EXPECT_EQ(child<QLabel>("questionDetail")->text(),
+              "The box you clicked already contains text. Linking adds that text after the end "
+              "of the current story, and the box joins the chain.");
+    EXPECT_EQ(qobject_cast<QPushButton*>(QApplication::focusWidget()),
+              button("Move Text and Link"));
+    EXPECT_TRUE(canvas->linkQuestionOpen());
+    QTest::mouseClick(button("Cancel"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(window->sheets()->sheet());
+    EXPECT_FALSE(canvas->linkQuestionOpen());
+    EXPECT_TRUE(canvas->isLinking());
+    EXPECT_EQ(ctx().editor->history().undoCount(), steps);
+
+    QTest::qWait(460); // not a double click
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, onPage(150, 150));
+    QApplication::processEvents();
+    ASSERT_TRUE(button("Move Text and Link"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_FALSE(canvas->isLinking());
+    EXPECT_EQ(ctx().editor->history().undoCount(), steps + 1);
+    EXPECT_EQ(ctx().editor->history().undoLabel().value_or(""), "Link text boxes");
+    const model::ItemPtr head = model::itemById(*ctx().editor->publication(), from);
+    const auto* frame = head->as<model::TextFrameData>();
+    ASSERT_TRUE(frame);
+    const model::StoryPtr story = *ctx().editor->publication()->stories.find(frame->storyId);
+    EXPECT_EQ(story->frameIds, (std::vector<std::string>{from, to}));
+    EXPECT_EQ(model::storyText(*story), u"\nSecond");
+}
