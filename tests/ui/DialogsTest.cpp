@@ -402,3 +402,35 @@ TEST_F(DialogsTest, LinkingToABoxWithTextAsksInASheet) {
     EXPECT_EQ(story->frameIds, (std::vector<std::string>{from, to}));
     EXPECT_EQ(model::storyText(*story), u"\nSecond");
 }
+
+// The template cards wrap their descriptions inside the card instead of cutting them off, and
+// the Open page reads the recent list again on every visit.
+TEST_F(DialogsTest, BackstageCardsWrapAndRecentFilesFollowEachVisit) {
+    ctx().ui.openBackstage("new");
+    QApplication::processEvents();
+    ui::Backstage* backstage = window->backstage();
+    ASSERT_TRUE(backstage && backstage->isVisible());
+    const QList<QLabel*> texts = backstage->findChildren<QLabel*>("templateText");
+    ASSERT_EQ(texts.size(), 6);
+    for (QLabel* label : texts) {
+        EXPECT_TRUE(label->wordWrap());
+        EXPECT_LE(label->heightForWidth(label->width()), label->height())
+            << label->text().toStdString();
+        EXPECT_TRUE(label->parentWidget()->rect().contains(label->geometry()));
+    }
+
+    platform->recent = {"/tmp/first.pdtp"};
+    ctx().ui.openBackstage("open");
+    QApplication::processEvents();
+    auto* recent = backstage->findChild<QListWidget*>("recentList");
+    ASSERT_TRUE(recent);
+    ASSERT_EQ(recent->count(), 1);
+    QTest::keyClick(backstage, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(backstage->isVisible());
+    platform->recent = {"/tmp/second.pdtp", "/tmp/first.pdtp"};
+    ctx().ui.openBackstage("open");
+    QApplication::processEvents();
+    ASSERT_EQ(recent->count(), 2);
+    EXPECT_EQ(recent->item(0)->data(Qt::UserRole).toString(), "/tmp/second.pdtp");
+}
