@@ -76,6 +76,9 @@ QWidget* FieldRows::choice(QFormLayout* form, const QString& label,
     if (look == Look::List) {
         auto* box = new QComboBox(owner_);
         box->setAccessibleName(label);
+        // Long choices ("Paragraph (optimal)") need not widen the form; the field grows anyway.
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(8);
         for (const auto& [text, value] : options)
             box->addItem(text);
         QObject::connect(box, &QComboBox::activated, box, [options, set](int index) {

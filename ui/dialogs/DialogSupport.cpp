@@ -52,6 +52,13 @@ FittingScrollArea::FittingScrollArea(QWidget* parent) : QScrollArea(parent) {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The content sits on the sheet's own background.
+    viewport()->setAutoFillBackground(false);
+}
+
+void FittingScrollArea::setContent(QWidget* content) {
+    setWidget(content);
+    content->setAutoFillBackground(false);
 }
 
 QSize FittingScrollArea::sizeHint() const {
@@ -66,7 +73,8 @@ QFormLayout* makeForm() {
     auto* form = new QFormLayout;
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     form->setLabelAlignment(Qt::AlignLeft);
-    form->setRowWrapPolicy(QFormLayout::DontWrapRows);
+    // A field wider than its column goes below its label rather than past the sheet's edge.
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     return form;
 }
 

@@ -39,6 +39,8 @@ void showAlert(QLabel* alert, const std::string& message);
 class FittingScrollArea : public QScrollArea {
 public:
     explicit FittingScrollArea(QWidget* parent = nullptr);
+    // Shows the content, without the background QScrollArea gives it.
+    void setContent(QWidget* content);
     QSize sizeHint() const override;
 };
 

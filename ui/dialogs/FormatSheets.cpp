@@ -58,7 +58,7 @@ public:
             addCharacterFields(ctx, rows_, left, access, right);
         else
             addParagraphFields(rows_, left, access, right);
-        scroll->setWidget(content);
+        scroll->setContent(content);
         body()->addWidget(scroll, 1);
 
         if (kind == FormatKind::Character) {

@@ -63,7 +63,10 @@ Sheet* makePropertiesSheet(core::AppContext& ctx, const model::Json&) {
     const auto figure = [&](const QString& label, const QString& value, const char* name) {
         auto* shown = new QLabel(value, sheet);
         shown->setObjectName(QString::fromLatin1(name));
-        figures->addRow(label, shown);
+        // A label of its own, so that "&" is not taken for a shortcut marker.
+        auto* title = new QLabel(label, sheet);
+        title->setTextFormat(Qt::PlainText);
+        figures->addRow(title, shown);
     };
     figure(text(ctx, "dlg.props.created", "Created"), localTime(doc.meta.created), "statCreated");
     figure(text(ctx, "dlg.props.modified", "Modified"), localTime(doc.meta.modified),

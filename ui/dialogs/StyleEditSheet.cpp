@@ -104,7 +104,7 @@ public:
         grid->addLayout(right, 1, 1, Qt::AlignTop);
         grid->setColumnStretch(0, 1);
         grid->setColumnStretch(1, 1);
-        scroll->setWidget(content);
+        scroll->setContent(content);
         body()->addWidget(scroll, 1);
         connect(basedOn_, &QComboBox::currentIndexChanged, this, [this] { showInherited(); });
 
