@@ -44,8 +44,8 @@ NumberField* FieldRows::number(QFormLayout* form, const QString& label, double m
                                double step, int decimals, const std::string& suffix,
                                std::function<std::optional<double>()> get,
                                std::function<void(double)> set) {
-    auto* field =
-        new NumberField({NumberField::Kind::Number, {min, max}, decimals, suffix, step}, owner_);
+    auto* field = new NumberField(
+        {NumberField::Kind::Number, {min, max}, decimals, suffix, step, inDialog}, owner_);
     field->setAccessibleName(label);
     field->setOnCommit(std::move(set));
     if (onDone) field->setOnDone(onDone);
@@ -57,7 +57,8 @@ NumberField* FieldRows::number(QFormLayout* form, const QString& label, double m
 NumberField* FieldRows::measure(QFormLayout* form, const QString& label, double min, double max,
                                 std::function<std::optional<double>()> get,
                                 std::function<void(double)> set) {
-    auto* field = new NumberField({NumberField::Kind::Measurement, {min, max}, 2, "", 1}, owner_);
+    auto* field =
+        new NumberField({NumberField::Kind::Measurement, {min, max}, 2, "", 1, inDialog}, owner_);
     field->setAccessibleName(label);
     field->setOnCommit(std::move(set));
     if (onDone) field->setOnDone(onDone);
@@ -114,7 +115,7 @@ QWidget* FieldRows::choice(QFormLayout* form, const QString& label,
         button->setText(text);
         button->setAccessibleName(label + QStringLiteral(": ") + text);
         button->setCheckable(true);
-        button->setFocusPolicy(focusable ? Qt::StrongFocus : Qt::NoFocus);
+        button->setFocusPolicy(inDialog ? Qt::StrongFocus : Qt::NoFocus);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         QObject::connect(button, &QToolButton::clicked, button, [set, value] { set(value); });
         const int index = int(group.size());
@@ -135,7 +136,7 @@ QCheckBox* FieldRows::check(QFormLayout* form, const QString& label,
                             std::function<void(bool)> set) {
     auto* box = new QCheckBox(label, owner_);
     box->setAccessibleName(label);
-    box->setFocusPolicy(focusable ? Qt::StrongFocus : Qt::NoFocus);
+    box->setFocusPolicy(inDialog ? Qt::StrongFocus : Qt::NoFocus);
     QObject::connect(box, &QCheckBox::clicked, box, [set](bool on) { set(on); });
     form->addRow(box);
     add([box, get = std::move(get)] {
@@ -152,7 +153,7 @@ ColorButton* FieldRows::color(QFormLayout* form, const QString& label, bool allo
     auto* button = new ColorButton(owner_);
     button->setAccessibleName(label);
     button->setAllowNone(allowNone);
-    if (focusable) button->setFocusPolicy(Qt::StrongFocus);
+    if (inDialog) button->setFocusPolicy(Qt::StrongFocus);
     button->onChange = std::move(set);
     button->onAddSwatch = [this](const model::Color& color) {
         const std::string hex = model::hexColorString(color, {});

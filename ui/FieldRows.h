@@ -38,11 +38,10 @@ public:
     // The unit the measurement fields show and read, asked at each refresh.
     std::function<model::Unit()> unit;
     // Called after Enter or Escape in a field (the panel hands the focus back to the canvas).
-    // Without it both keys go on to the field's parents, where a dialog submits or cancels.
     std::function<void()> onDone;
-    // Whether buttons and check boxes take the focus: in dialogs they do, while the panel leaves
-    // the focus on the canvas.
-    bool focusable = false;
+    // In a dialog buttons and check boxes take the focus, and Enter and Escape go on from a
+    // field to the sheet, which submits or cancels; the panel leaves the focus on the canvas.
+    bool inDialog = false;
 
     NumberField* number(QFormLayout* form, const QString& label, double min, double max,
                         double step, int decimals, const std::string& suffix,

@@ -177,12 +177,8 @@ bool FontSizeBox::eventFilter(QObject* watched, QEvent* event) {
                     commit();
                 else
                     lineEdit()->setText(shown());
-                if (onDone)
-                    onDone();
-                else if (parentWidget())
-                    // Without a done callback the key goes on to the parents, where a dialog
-                    // submits or cancels.
-                    QCoreApplication::sendEvent(parentWidget(), event);
+                if (onDone) onDone();
+                if (passKeys && parentWidget()) QCoreApplication::sendEvent(parentWidget(), event);
                 return true;
             }
         } else if (event->type() == QEvent::FocusOut) {

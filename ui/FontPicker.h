@@ -76,8 +76,11 @@ public:
     // Nothing: mixed ("—").
     void setSize(std::optional<double> size);
     std::function<void(double)> onCommit;
-    // After Enter or Escape; without it both keys go on to the parents.
+    // After Enter or Escape.
     std::function<void()> onDone;
+    // Whether Enter and Escape go on to the parents after their own work, so that a dialog
+    // submits or cancels.
+    bool passKeys = false;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

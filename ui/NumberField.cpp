@@ -87,11 +87,8 @@ void NumberField::keyPressEvent(QKeyEvent* event) {
 }
 
 void NumberField::keyDone(QKeyEvent* event) {
-    // Without a done callback the key goes on to the parents, where a dialog submits or cancels.
-    if (done_)
-        done_();
-    else
-        event->ignore();
+    if (done_) done_();
+    if (options_.passKeys) event->ignore();
 }
 
 void NumberField::focusInEvent(QFocusEvent* event) {

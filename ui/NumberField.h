@@ -24,6 +24,9 @@ public:
         int decimals = 2;
         std::string suffix; // number fields only
         double step = 1;    // number fields only
+        // Whether Enter and Escape go on to the parents after their own work, so that a dialog
+        // submits or cancels.
+        bool passKeys = false;
     };
 
     NumberField(Options options, QWidget* parent = nullptr);
@@ -35,8 +38,7 @@ public:
     void setUnit(model::Unit unit);
     // Called with each committed value (points for measurement fields).
     void setOnCommit(std::function<void(double)> commit) { commit_ = std::move(commit); }
-    // Called after Enter or Escape, so the caller can hand the focus back to the canvas. Without
-    // it both keys go on to the parents, so that a dialog submits or cancels.
+    // Called after Enter or Escape, so the caller can hand the focus back to the canvas.
     void setOnDone(std::function<void()> done) { done_ = std::move(done); }
 
 protected:

@@ -59,7 +59,7 @@ void addCharacterFields(core::AppContext& ctx, FieldRows& rows, QFormLayout* for
     const auto set = access.set;
     auto* font = new FontPicker([&ctx] { return pickerFamilies(ctx); }, rows.owner());
     font->setAccessibleName(QStringLiteral("Font"));
-    if (rows.focusable) font->setFocusPolicy(Qt::StrongFocus);
+    if (rows.inDialog) font->setFocusPolicy(Qt::StrongFocus);
     font->onPick = [&ctx, set, done = rows.onDone](const std::string& family) {
         loadFontFamily(ctx, family);
         set(Json{{"fontFamily", family}});
@@ -91,7 +91,8 @@ void addCharacterFields(core::AppContext& ctx, FieldRows& rows, QFormLayout* for
          {{QStringLiteral("Normal"), "normal"}, {label("Italic"), "italic"}});
     auto* size = new FontSizeBox(rows.owner());
     size->onCommit = [set](double value) { set(Json{{"fontSize", value}}); };
-    if (rows.onDone) size->onDone = rows.onDone;
+    size->onDone = rows.onDone;
+    size->passKeys = rows.inDialog;
     form->addRow(QStringLiteral("Size"), size);
     rows.add([size, get] { size->setSize(asNumber(get("fontSize"))); });
     rows.color(

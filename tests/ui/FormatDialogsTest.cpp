@@ -238,6 +238,17 @@ TEST_F(FormatDialogsTest, ParagraphDialogAppliesChangedValues) {
         EXPECT_EQ(paragraph->props.value("spaceBefore", 0.0), 4.5);
     EXPECT_EQ(story->paragraphs[0]->props.value("align", ""), "");
     EXPECT_EQ(story->paragraphs[1]->props.value("align", ""), "center");
+
+    // Tabs… applies what was changed so far and goes on to the tab stops.
+    ctx().commands->execute("format.paragraphDialog");
+    QApplication::processEvents();
+    typeInto(field<ui::NumberField>("Space after"), "3");
+    QTest::mouseClick(button("Tabs…"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(steps(), start + 2);
+    EXPECT_EQ(ctx().editor->story()->paragraphs[1]->props.value("spaceAfter", 0.0), 3);
+    ASSERT_TRUE(window->sheets()->sheet());
+    EXPECT_EQ(window->sheets()->sheet()->accessibleName(), "Tabs");
 }
 
 // Title, author and language are applied together as one step; the statistics count pages,

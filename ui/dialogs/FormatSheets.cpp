@@ -39,7 +39,7 @@ public:
           ctx_(ctx), kind_(kind), rows_(ctx) {
         const core::SelectionFormat format = ctx.editor->getSelectionFormat();
         draft_.setBase(kind == FormatKind::Character ? format.chars : format.para);
-        rows_.focusable = true;
+        rows_.inDialog = true;
         rows_.unit = [&ctx] { return documentUnit(ctx); };
 
         auto* scroll = new FittingScrollArea(this);

@@ -71,7 +71,7 @@ public:
         }
         body()->addLayout(top);
 
-        rows_.focusable = true;
+        rows_.inDialog = true;
         rows_.unit = [&ctx] { return documentUnit(ctx); };
         auto* scroll = new FittingScrollArea(this);
         auto* content = new QWidget(scroll);
