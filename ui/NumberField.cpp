@@ -39,7 +39,7 @@ void NumberField::commitTyped() {
     if (options_.kind == Kind::Measurement)
         committed = commitMeasurement(typed, value_, unit_, options_.range);
     else
-        committed = commitNumber(typed, options_.range);
+        committed = commitNumber(typed, options_.range, options_.suffix);
     if (!committed) {
         setText(shownText());
         return;

@@ -225,20 +225,32 @@ void addParagraphFields(FieldRows& rows, QFormLayout* form, FormatAccess access,
             set(Json{{"lineSpacing", {{"mode", mode}, {"value", value}}}});
         },
         FieldRows::Look::List);
-    rows.number(
-        form, QStringLiteral("Line spacing value"), 0.5, 1000, 0.05, 2, "",
-        [spacing]() -> std::optional<double> {
-            const auto value = spacing();
-            if (!value || !value->is_object()) return std::nullopt;
-            return value->value("value", 1.15);
-        },
-        [set, spacing](double v) {
-            const auto current = spacing();
-            const std::string mode =
-                current && current->is_object() ? current->value("mode", "multiple") : "multiple";
-            set(Json{{"lineSpacing",
-                      {{"mode", mode}, {"value", mode == "multiple" ? v : std::max(1.0, v)}}}});
+    // The value of multiple spacing (a factor from 0.5 in steps of 0.05) and of the point modes
+    // (from 1 point in steps of 1) are two fields, the one of the current mode shown.
+    const auto mode = [spacing]() -> std::optional<std::string> {
+        const auto value = spacing();
+        if (!value || !value->is_object()) return std::nullopt;
+        return value->value("mode", "multiple");
+    };
+    for (const bool multiple : {true, false}) {
+        NumberField* value = rows.number(
+            form, QStringLiteral("Line spacing value"), multiple ? 0.5 : 1, 1000,
+            multiple ? 0.05 : 1, 2, multiple ? "×" : " pt",
+            [spacing, mode, multiple]() -> std::optional<double> {
+                const auto current = spacing();
+                if (!current || (mode() == "multiple") != multiple) return std::nullopt;
+                return current->value("value", 1.15);
+            },
+            [set, mode, multiple](double v) {
+                set(Json{{"lineSpacing",
+                          {{"mode", multiple ? std::string("multiple") : mode().value_or("exact")},
+                           {"value", v}}}});
+            });
+        rows.add([form, value, mode, multiple] {
+            // While the mode is mixed the factor field shows, empty.
+            form->setRowVisible(value, (mode().value_or("multiple") == "multiple") == multiple);
         });
+    }
     const auto list = [get]() -> std::optional<Json> { return get("list"); };
     if (!more) more = form;
     rows.choice(

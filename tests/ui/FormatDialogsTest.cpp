@@ -229,7 +229,7 @@ TEST_F(FormatDialogsTest, ParagraphDialogAppliesChangedValues) {
             EXPECT_FALSE(b->isChecked());
         }
     const std::size_t start = steps();
-    typeInto(field<ui::NumberField>("Space before"), "4,5");
+    typeInto(field<ui::NumberField>("Space before"), "4,5 pt"); // its own suffix may stay
     QTest::mouseClick(button("OK"), Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(steps(), start + 1);
@@ -238,6 +238,27 @@ TEST_F(FormatDialogsTest, ParagraphDialogAppliesChangedValues) {
         EXPECT_EQ(paragraph->props.value("spaceBefore", 0.0), 4.5);
     EXPECT_EQ(story->paragraphs[0]->props.value("align", ""), "");
     EXPECT_EQ(story->paragraphs[1]->props.value("align", ""), "center");
+
+    // The line spacing value is a factor for Multiple and points for Exactly, each in its own
+    // field.
+    ctx().commands->execute("format.paragraphDialog");
+    QApplication::processEvents();
+    const auto spacingShown = [this] {
+        std::vector<QString> shown;
+        ui::Sheet* sheet = window->sheets()->sheet();
+        for (auto* value : sheet->findChildren<ui::NumberField*>())
+            if (value->accessibleName() == "Line spacing value" && value->isVisibleTo(sheet))
+                shown.push_back(value->text());
+        return shown;
+    };
+    EXPECT_EQ(spacingShown(), std::vector<QString>{"1.15×"});
+    QComboBox* spacing = field<QComboBox>("Line spacing");
+    spacing->setFocus();
+    QTest::keyClick(spacing, Qt::Key_Down);
+    EXPECT_EQ(spacingShown(), std::vector<QString>{"12 pt"});
+    QTest::keyClick(spacing, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(steps(), start + 1);
 
     // Tabs… applies what was changed so far and goes on to the tab stops.
     ctx().commands->execute("format.paragraphDialog");
