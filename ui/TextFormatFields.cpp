@@ -327,7 +327,10 @@ void addParagraphFields(FieldRows& rows, QFormLayout* form, FormatAccess access,
         },
         [get, set](const Json& lines) {
             // A new line count keeps the character count, or starts with one character.
-            if (lines.is_null()) return set(Json{{"dropCap", nullptr}});
+            if (lines.is_null()) {
+                set(Json{{"dropCap", nullptr}});
+                return;
+            }
             const auto value = get("dropCap");
             const int chars = value && value->is_object() ? value->value("chars", 1) : 1;
             set(Json{{"dropCap", {{"lines", lines}, {"chars", chars}}}});
