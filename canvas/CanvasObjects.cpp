@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QUrl>
 
 #include "canvas/CanvasView.h"
@@ -785,27 +786,41 @@ bool CanvasView::isLinking() const {
 }
 
 void CanvasView::linkTo(const std::string& targetId) {
-    // 1. Refused: report the reason, stay in link mode; 2. a target holding text asks first;
-    //    3. link as one step with the target selected, leave link mode and follow it.
+    // 1. Refused: report the reason, stay in link mode; 2. a target holding text asks first and
+    //    links only when the answer is yes; 3. link as one step (see makeLink).
     const std::string from = editor_->pendingLink()->fromFrameId;
     const model::LinkCheck check = model::canLink(*editor_->publication(), from, targetId);
     if (!check.ok) {
         if (linkRefused_) linkRefused_(check.reason.empty() ? "not-text" : check.reason);
         return;
     }
-    if (check.targetHasText) {
-        bool yes = true;
-        if (confirmLink_) {
-            linkBusy_ = true;
-            try {
-                yes = confirmLink_(from, targetId);
-            } catch (...) {
-                yes = false;
-            }
-            linkBusy_ = false;
+    if (check.targetHasText && confirmLink_) {
+        linkBusy_ = true;
+        const std::uint64_t question = ++linkQuestion_;
+        const QPointer<CanvasView> self(this);
+        const LinkAnswer answer = [self, question, from, targetId](bool yes) {
+            if (!self || self->linkQuestion_ != question || !self->linkBusy_) return;
+            self->linkBusy_ = false;
+            if (yes) self->makeLink(from, targetId);
+        };
+        try {
+            confirmLink_(from, targetId, answer);
+        } catch (...) {
+            // A question that fails counts as no.
+            answer(false);
         }
-        if (!yes) return;
+        return;
     }
+    makeLink(from, targetId);
+}
+
+void CanvasView::makeLink(const std::string& from, const std::string& targetId) {
+    // The answer may come after other changes: link only while the same link is pending and
+    // still allowed. Then link as one step with the target selected, leave link mode and follow
+    // the target.
+    if (!editor_ || !editor_->pendingLink() || editor_->pendingLink()->fromFrameId != from) return;
+    const model::LinkCheck check = model::canLink(*editor_->publication(), from, targetId);
+    if (!check.ok) return;
     core::ApplyOptions options;
     options.selectionAfter = core::Selection{{targetId}, std::nullopt};
     const auto allow =

@@ -80,9 +80,7 @@ public:
     // Receives dropped files with the page point (of the active page) they were dropped at.
     using PlaceFiles =
         std::function<void(std::vector<core::OpenedFile>, std::optional<model::Point>)>;
-    void setPlaceFiles(PlaceFiles place) {
-        placeFiles_ = std::move(place);
-    }
+    void setPlaceFiles(PlaceFiles place) { placeFiles_ = std::move(place); }
     // Shows a warning to the user (pasted content that was left out); may be empty.
     void setWarn(std::function<void(const std::string&)> warn) { warn_ = std::move(warn); }
     // The platform's kind of keyboard: macOS or another.
@@ -102,11 +100,16 @@ public:
     void setToolCursor(std::function<std::string(const std::string&)> cursor) {
         toolCursor_ = std::move(cursor);
     }
-    // Asked before a box that holds text joins a story (source id, target id); answers whether to
-    // go on. Without one the platform's simple confirmation is not available and the link is made.
-    void setConfirmLink(std::function<bool(const std::string&, const std::string&)> confirm) {
-        confirmLink_ = std::move(confirm);
-    }
+    // Asked before a box that holds text joins a story (source id, target id). The answer
+    // (whether to go on) may come at once or later, from a dialog; until it comes, clicks on the
+    // canvas are ignored. Only the first answer to the latest question counts. Without a callback
+    // the link is made.
+    using LinkAnswer = std::function<void(bool)>;
+    using ConfirmLink =
+        std::function<void(const std::string& from, const std::string& to, LinkAnswer answer)>;
+    void setConfirmLink(ConfirmLink confirm) { confirmLink_ = std::move(confirm); }
+    // Whether a link question is waiting for its answer.
+    bool linkQuestionOpen() const { return linkBusy_; }
     // Told the reason code of a refused link ("master-page", "same-story", "cycle", "in-table",
     // "not-text" or another).
     void setLinkRefused(std::function<void(const std::string&)> refused) {
@@ -269,6 +272,7 @@ private:
     std::optional<int> guideAt(QPointF view, const PagePlacement& p) const;
     const Port* portAt(QPointF view) const;
     void linkTo(const std::string& targetId);
+    void makeLink(const std::string& from, const std::string& targetId);
     void followSelection();
     void nudge(double dx, double dy);
     void paintObjects(QPainter& painter, double dpr);
@@ -309,7 +313,7 @@ private:
     double snapTolerance_ = 6;
     model::Anchor tipAnchor_ = model::Anchor::TopLeft;
     std::function<std::string(const std::string&)> toolCursor_;
-    std::function<bool(const std::string&, const std::string&)> confirmLink_;
+    ConfirmLink confirmLink_;
     std::function<void(const std::string&)> linkRefused_;
     std::function<void(QPoint, const std::string&)> contextMenu_;
     ObjectDrag drag_;
@@ -318,6 +322,7 @@ private:
     std::optional<int> hoveredGuide_;
     std::optional<std::pair<std::string, bool>> linkTarget_; // id, allowed
     bool linkBusy_ = false;
+    std::uint64_t linkQuestion_ = 0; // counts the questions asked, so a stale answer is ignored
     std::vector<Port> ports_;
     std::string cursorName_ = "default";
 

@@ -379,6 +379,11 @@ bool Backstage::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void Backstage::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    shownPage_.clear();
+}
+
 void Backstage::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());

@@ -32,6 +32,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Forgets the page shown, so that the next visit shows it afresh (the recent list is read
+    // again on every visit to the Open page).
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QWidget* buildNew();

@@ -39,7 +39,12 @@ double clampToRange(double value, const NumberRange& range) {
     return std::min(range.max, std::max(range.min, value));
 }
 
-std::optional<double> commitNumber(std::string_view text, const NumberRange& range) {
+std::optional<double> commitNumber(std::string_view text, const NumberRange& range,
+                                   std::string_view suffix) {
+    text = trimmed(text);
+    suffix = trimmed(suffix);
+    if (!suffix.empty() && text.size() > suffix.size() && text.ends_with(suffix))
+        text.remove_suffix(suffix.size());
     const std::optional<double> value = parseFieldNumber(text);
     if (!value) return std::nullopt;
     return clampToRange(*value, range);

@@ -24,8 +24,10 @@ std::optional<double> parseFieldNumber(std::string_view text);
 
 double clampToRange(double value, const NumberRange& range);
 
-// A committed number field: the typed number clamped, or nothing when the text is ignored.
-std::optional<double> commitNumber(std::string_view text, const NumberRange& range);
+// A committed number field: the typed number clamped, or nothing when the text is ignored. The
+// field's own suffix after the number (as shown, "12 pt", or without its blank) is not part of it.
+std::optional<double> commitNumber(std::string_view text, const NumberRange& range,
+                                   std::string_view suffix = {});
 
 // A committed measurement field: the text evaluated against the current value in the unit (so
 // "+=2mm" and "*2" work), clamped. With a mixed current value (none) a text that begins with a

@@ -1,5 +1,6 @@
 #include "ui/FontPicker.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -119,10 +120,14 @@ pickerFamilies(core::AppContext& context) {
     return {std::move(shipped), std::move(installed)};
 }
 
-void applyFontFamily(core::AppContext& context, const std::string& family) {
-    if (!context.editor) return;
+void loadFontFamily(core::AppContext& context, const std::string& family) {
     if (context.installedFonts && context.installedFonts->ensureInstalledFamily(family))
         context.fontsChanged();
+}
+
+void applyFontFamily(core::AppContext& context, const std::string& family) {
+    if (!context.editor) return;
+    loadFontFamily(context, family);
     context.editor->setCharProps(model::Json{{"fontFamily", family}});
 }
 
@@ -166,14 +171,14 @@ bool FontSizeBox::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lineEdit()) {
         if (event->type() == QEvent::KeyPress) {
             const auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-                commit();
+            const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+            if (enter || key->key() == Qt::Key_Escape) {
+                if (enter)
+                    commit();
+                else
+                    lineEdit()->setText(shown());
                 if (onDone) onDone();
-                return true;
-            }
-            if (key->key() == Qt::Key_Escape) {
-                lineEdit()->setText(shown());
-                if (onDone) onDone();
+                if (passKeys && parentWidget()) QCoreApplication::sendEvent(parentWidget(), event);
                 return true;
             }
         } else if (event->type() == QEvent::FocusOut) {

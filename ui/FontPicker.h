@@ -62,6 +62,9 @@ private:
 // The shipped families (in registry order) and the installed ones the registry lacks.
 std::pair<std::vector<std::string>, std::vector<std::string>>
 pickerFamilies(core::AppContext& context);
+// Loads an installed family into the registry (which lays the publication out again when
+// anything loaded); nothing for a family the registry has.
+void loadFontFamily(core::AppContext& context, const std::string& family);
 // Applies a family to the selected text, first loading an installed family into the registry
 // (which lays the publication out again when anything loaded).
 void applyFontFamily(core::AppContext& context, const std::string& family);
@@ -75,6 +78,9 @@ public:
     std::function<void(double)> onCommit;
     // After Enter or Escape.
     std::function<void()> onDone;
+    // Whether Enter and Escape go on to the parents after their own work, so that a dialog
+    // submits or cancels.
+    bool passKeys = false;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

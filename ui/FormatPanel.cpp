@@ -31,6 +31,7 @@
 #include "ui/GradientStops.h"
 #include "ui/NumberField.h"
 #include "ui/SelectionGeometry.h"
+#include "ui/TextFormatFields.h"
 
 namespace pagora::ui {
 
@@ -42,28 +43,9 @@ QString q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-std::optional<double> asNumber(const std::optional<Json>& value) {
-    if (!value || !value->is_number()) return std::nullopt;
-    return value->get<double>();
-}
-
-std::optional<bool> asBool(const std::optional<Json>& value) {
-    if (!value || !value->is_boolean()) return std::nullopt;
-    return value->get<bool>();
-}
-
 std::string capitalized(std::string text) {
     if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = char(text[0] - 'a' + 'A');
     return text;
-}
-
-// Shows or hides a row's field and label. Rows appear and disappear only while a section is
-// built: QFormLayout in Qt 6.4 keeps the wrapping it chose for the other rows when a row shows up
-// later (a wrapped row then gets no height), so the values that decide which rows show are part
-// of the selection key, and a change to them builds the sections afresh.
-void showRow(QFormLayout* form, QWidget* field, bool shown) {
-    if (QWidget* label = form->labelForField(field)) label->setVisible(shown);
-    field->setVisible(shown);
 }
 
 const model::ShapeData* shapeOf(const model::Item& item) {
@@ -73,7 +55,9 @@ const model::ShapeData* shapeOf(const model::Item& item) {
 } // namespace
 
 FormatPanel::FormatPanel(core::AppContext& context, QWidget* parent)
-    : QScrollArea(parent), ctx_(context) {
+    : QScrollArea(parent), ctx_(context), rows_(context) {
+    rows_.unit = [this] { return unit(); };
+    rows_.onDone = [this] { focusCanvas(); };
     setObjectName(QStringLiteral("formatPanel"));
     setAccessibleName(q(ctx_.messages.message("panel.format")));
     setWidgetResizable(true);
@@ -160,134 +144,6 @@ void FormatPanel::focusCanvas() {
     if (auto* canvas = window()->findChild<canvas::CanvasView*>()) canvas->setFocus();
 }
 
-// ---- Rows
-
-NumberField* FormatPanel::numberRow(QFormLayout* form, const QString& label, double min, double max,
-                                    double step, int decimals, const std::string& suffix,
-                                    std::function<std::optional<double>()> get,
-                                    std::function<void(double)> set) {
-    auto* field =
-        new NumberField({NumberField::Kind::Number, {min, max}, decimals, suffix, step}, body_);
-    field->setAccessibleName(label);
-    field->setOnCommit(std::move(set));
-    field->setOnDone([this] { focusCanvas(); });
-    form->addRow(label, field);
-    refreshers_.push_back([field, get = std::move(get)] { field->setValue(get()); });
-    return field;
-}
-
-NumberField* FormatPanel::measureRow(QFormLayout* form, const QString& label, double min,
-                                     double max, std::function<std::optional<double>()> get,
-                                     std::function<void(double)> set) {
-    auto* field = new NumberField({NumberField::Kind::Measurement, {min, max}, 2, "", 1}, body_);
-    field->setAccessibleName(label);
-    field->setOnCommit(std::move(set));
-    field->setOnDone([this] { focusCanvas(); });
-    form->addRow(label, field);
-    refreshers_.push_back([this, field, get = std::move(get)] {
-        field->setUnit(unit());
-        field->setValue(get());
-    });
-    return field;
-}
-
-QWidget* FormatPanel::choiceRow(QFormLayout* form, const QString& label,
-                                std::vector<std::pair<QString, model::Json>> options,
-                                std::function<std::optional<model::Json>()> get,
-                                std::function<void(const model::Json&)> set, bool buttons) {
-    if (!buttons) {
-        auto* box = new QComboBox(body_);
-        box->setAccessibleName(label);
-        for (const auto& [text, value] : options)
-            box->addItem(text);
-        connect(box, &QComboBox::activated, this, [options, set](int index) {
-            if (index >= 0 && index < int(options.size())) set(options[index].second);
-        });
-        form->addRow(label, box);
-        refreshers_.push_back([this, box, options, get = std::move(get)] {
-            const std::optional<model::Json> value = get();
-            int index = -1;
-            for (std::size_t i = 0; value && i < options.size(); ++i)
-                if (options[i].second == *value) index = int(i);
-            if (index < 0) {
-                // A mixed or unknown value shows "(mixed)" without being a choice.
-                if (box->findText(q(ctx_.messages.message("ui.mixed"))) < 0)
-                    box->addItem(q(ctx_.messages.message("ui.mixed")));
-                index = box->findText(q(ctx_.messages.message("ui.mixed")));
-            } else if (int mixed = box->findText(q(ctx_.messages.message("ui.mixed")));
-                       mixed >= int(options.size())) {
-                box->removeItem(mixed);
-            }
-            box->setCurrentIndex(index);
-        });
-        return box;
-    }
-    // Segmented buttons, three to a row so that long choices fit the panel's width.
-    auto* row = new QWidget(body_);
-    auto* layout = new QGridLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    std::vector<QToolButton*> group;
-    for (const auto& [text, value] : options) {
-        auto* button = new QToolButton(row);
-        button->setText(text);
-        button->setAccessibleName(label + QStringLiteral(": ") + text);
-        button->setCheckable(true);
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        connect(button, &QToolButton::clicked, this, [set, value] { set(value); });
-        const int index = int(group.size());
-        layout->addWidget(button, index / 3, index % 3);
-        group.push_back(button);
-    }
-    form->addRow(label, row);
-    refreshers_.push_back([group, options, get = std::move(get)] {
-        const std::optional<model::Json> value = get();
-        for (std::size_t i = 0; i < group.size(); ++i)
-            group[i]->setChecked(value && *value == options[i].second);
-    });
-    return row;
-}
-
-void FormatPanel::checkRow(QFormLayout* form, const QString& label,
-                           std::function<std::optional<bool>()> get,
-                           std::function<void(bool)> set) {
-    auto* box = new QCheckBox(label, body_);
-    box->setAccessibleName(label);
-    box->setFocusPolicy(Qt::NoFocus);
-    connect(box, &QCheckBox::clicked, this, [set](bool on) { set(on); });
-    form->addRow(box);
-    refreshers_.push_back([box, get = std::move(get)] {
-        const std::optional<bool> value = get();
-        box->setTristate(!value);
-        box->setCheckState(!value ? Qt::PartiallyChecked : *value ? Qt::Checked : Qt::Unchecked);
-    });
-}
-
-ColorButton* FormatPanel::colorRow(QFormLayout* form, const QString& label, bool allowNone,
-                                   std::function<std::optional<std::optional<model::Color>>()> get,
-                                   std::function<void(std::optional<model::Color>, bool)> set) {
-    auto* button = new ColorButton(body_);
-    button->setAccessibleName(label);
-    button->setAllowNone(allowNone);
-    button->onChange = std::move(set);
-    button->onAddSwatch = [this](const model::Color& color) {
-        const std::string hex = model::hexColorString(color, {});
-        ctx_.editor->apply("Add swatch", [&](model::Publication& p) {
-            model::Swatch swatch;
-            swatch.id = model::makeId("swatch");
-            swatch.name = hex;
-            swatch.color = color;
-            model::putSwatch(p, swatch);
-        });
-    };
-    form->addRow(label, button);
-    refreshers_.push_back([this, button, get = std::move(get)] {
-        button->setColor(get(), ctx_.editor->publication()->swatches);
-    });
-    return button;
-}
-
 // ---- Building
 
 QFormLayout* FormatPanel::addSection(const QString& title, bool open) {
@@ -329,7 +185,9 @@ std::string FormatPanel::selectionKey() const {
             key += std::to_string(table->rows.size()) + "x" + std::to_string(table->cols.size());
     }
     key += "@" + ctx_.editor->publication()->units;
-    // The fill type and the list type decide which fill and list rows are shown.
+    // The fill type and the list type decide which fill and list rows are shown. Those rows appear
+    // and disappear only while the sections are built: when a row with the widest label shows up
+    // later, QFormLayout in Qt 6.4 re-wraps the other rows and gives a wrapped row no height.
     if (const auto fill = shared("/fill/type")) key += "/fill:" + fill->dump();
     if (const auto list = paraValue("list"))
         key += "/list:" + (list->is_object() ? list->value("type", std::string()) : "none");
@@ -366,16 +224,14 @@ void FormatPanel::refresh() {
         header_->setText(QString::number(selected.size()) + QStringLiteral(" selected"));
     else
         header_->setText(q(ctx_.messages.message("panel.noSelection")));
-    refreshing_ = true;
-    for (const Refresher& refresher : refreshers_)
-        refresher();
-    refreshing_ = false;
+    rows_.refresh();
 }
 
 void FormatPanel::rebuild() {
-    refreshers_.clear();
+    rows_.clear();
     titles_.clear();
     body_ = new QWidget(this);
+    rows_.setOwner(body_);
     column_ = new QVBoxLayout(body_);
     column_->setContentsMargins(8, 8, 8, 8);
     column_->setSpacing(2);
@@ -424,150 +280,9 @@ void FormatPanel::rebuild() {
 
 void FormatPanel::buildCharacter() {
     QFormLayout* form = addSection(q(ctx_.messages.message("panel.character")));
-    auto* font = new FontPicker([this] { return pickerFamilies(ctx_); }, body_);
-    font->onPick = [this](const std::string& family) {
-        applyFontFamily(ctx_, family);
-        focusCanvas();
-    };
-    form->addRow(QStringLiteral("Font"), font);
-    refreshers_.push_back([this, font] {
-        const auto family = charValue("fontFamily");
-        font->setFamily(family && family->is_string() ? std::optional(family->get<std::string>())
-                                                      : std::nullopt);
-    });
-    std::vector<std::pair<QString, Json>> weights;
-    for (int w = 100; w <= 900; w += 100)
-        weights.emplace_back(w == 400   ? QStringLiteral("400 Regular")
-                             : w == 700 ? QStringLiteral("700 Bold")
-                                        : QString::number(w),
-                             w);
-    choiceRow(
-        form, QStringLiteral("Weight"), weights, [this] { return charValue("fontWeight"); },
-        [this](const Json& v) {
-            setChar(Json{{"fontWeight", v}});
-        },
-        false);
-    choiceRow(
-        form, QStringLiteral("Style"),
-        {{QStringLiteral("Normal"), "normal"}, {QStringLiteral("Italic"), "italic"}},
-        [this] { return charValue("fontStyle"); },
-        [this](const Json& v) {
-            setChar(Json{{"fontStyle", v}});
-        },
-        false);
-    auto* size = new FontSizeBox(body_);
-    size->onCommit = [this](double value) { setChar(Json{{"fontSize", value}}); };
-    size->onDone = [this] { focusCanvas(); };
-    form->addRow(QStringLiteral("Size"), size);
-    refreshers_.push_back([this, size] { size->setSize(asNumber(charValue("fontSize"))); });
-    colorRow(
-        form, QStringLiteral("Colour"), false,
-        [this]() -> std::optional<std::optional<model::Color>> {
-            const auto value = charValue("color");
-            if (!value) return std::nullopt;
-            return std::optional(model::colorFromJson(*value));
-        },
-        [this](std::optional<model::Color> color, bool) {
-            if (color) setChar(Json{{"color", model::toJson(*color)}});
-        });
-    numberRow(
-        form, QStringLiteral("Tracking"), -500, 2000, 10, 0, "",
-        [this] { return asNumber(charValue("tracking")); },
-        [this](double v) {
-            setChar(Json{{"tracking", v}});
-        });
-    numberRow(
-        form, QStringLiteral("Scale"), 10, 1000, 5, 0, " %",
-        [this] { return asNumber(charValue("horizontalScale")); },
-        [this](double v) {
-            setChar(Json{{"horizontalScale", v}});
-        });
-    numberRow(
-        form, QStringLiteral("Baseline shift"), -1296, 1296, 0.5, 2, " pt",
-        [this] { return asNumber(charValue("baselineShift")); },
-        [this](double v) {
-            setChar(Json{{"baselineShift", v}});
-        });
-    colorRow(
-        form, QStringLiteral("Highlight"), true,
-        [this]() -> std::optional<std::optional<model::Color>> {
-            const auto value = charValue("highlight");
-            if (!value) return std::nullopt;
-            if (value->is_null()) return std::optional<model::Color>();
-            return std::optional(model::colorFromJson(*value));
-        },
-        [this](std::optional<model::Color> color, bool) {
-            setChar(Json{{"highlight", color ? model::toJson(*color) : Json(nullptr)}});
-        });
-    choiceRow(
-        form, QStringLiteral("Caps"),
-        {{QStringLiteral("Normal"), "normal"},
-         {QStringLiteral("ALL CAPS"), "allCaps"},
-         {QStringLiteral("Small Caps"), "smallCaps"}},
-        [this] { return charValue("caps"); },
-        [this](const Json& v) {
-            setChar(Json{{"caps", v}});
-        },
-        false);
-    choiceRow(
-        form, QStringLiteral("Position"),
-        {{QStringLiteral("Normal"), "normal"},
-         {QStringLiteral("Superscript"), "superscript"},
-         {QStringLiteral("Subscript"), "subscript"}},
-        [this] { return charValue("position"); },
-        [this](const Json& v) {
-            setChar(Json{{"position", v}});
-        },
-        false);
-    static const std::pair<const char*, const char*> kLanguages[] = {{"", "Document default"},
-                                                                     {"en-US", "English (US)"},
-                                                                     {"en-GB", "English (UK)"},
-                                                                     {"de", "Deutsch"},
-                                                                     {"fr", "Français"},
-                                                                     {"es", "Español"},
-                                                                     {"it", "Italiano"},
-                                                                     {"pt", "Português"},
-                                                                     {"nl", "Nederlands"},
-                                                                     {"sv", "Svenska"},
-                                                                     {"da", "Dansk"},
-                                                                     {"nb", "Norsk"},
-                                                                     {"fi", "Suomi"},
-                                                                     {"pl", "Polski"},
-                                                                     {"cs", "Čeština"},
-                                                                     {"hu", "Magyar"},
-                                                                     {"ru", "Русский"},
-                                                                     {"uk", "Українська"},
-                                                                     {"el", "Ελληνικά"},
-                                                                     {"tr", "Türkçe"},
-                                                                     {"ar", "العربية"},
-                                                                     {"he", "עברית"},
-                                                                     {"fa", "فارسی"},
-                                                                     {"hi", "हिन्दी"},
-                                                                     {"th", "ไทย"},
-                                                                     {"ja", "日本語"},
-                                                                     {"zh-Hans", "简体中文"},
-                                                                     {"zh-Hant", "繁體中文"},
-                                                                     {"ko", "한국어"}};
-    std::vector<std::pair<QString, Json>> languages;
-    for (const auto& [tag, name] : kLanguages)
-        languages.emplace_back(QString::fromUtf8(name), tag);
-    choiceRow(
-        form, QStringLiteral("Language"), languages, [this] { return charValue("lang"); },
-        [this](const Json& v) {
-            setChar(Json{{"lang", v}});
-        },
-        false);
-    for (const auto& [key, label] :
-         {std::pair{"underline", "Underline"}, std::pair{"strikethrough", "Strikethrough"},
-          std::pair{"kerning", "Kerning"}, std::pair{"ligatures", "Ligatures"}}) {
-        const std::string member = key;
-        checkRow(
-            form, QString::fromLatin1(label),
-            [this, member] { return asBool(charValue(member.c_str())); },
-            [this, member](bool on) {
-                setChar(Json{{member, on}});
-            });
-    }
+    addCharacterFields(ctx_, rows_, form,
+                       {[this](const std::string& key) { return charValue(key.c_str()); },
+                        [this](const Json& props) { setChar(props); }});
 }
 
 void FormatPanel::buildParagraph() {
@@ -576,7 +291,7 @@ void FormatPanel::buildParagraph() {
     const model::Publication& doc = *ctx_.editor->publication();
     for (const auto& [id, style] : doc.paragraphStyles)
         styles.emplace_back(q(style->name), id);
-    choiceRow(
+    rows_.choice(
         form, QStringLiteral("Paragraph style"), styles,
         [this]() -> std::optional<Json> {
             if (!format_) format_ = ctx_.editor->getSelectionFormat();
@@ -584,209 +299,11 @@ void FormatPanel::buildParagraph() {
             return Json(format_->paragraphStyleId->value_or(
                 ctx_.editor->publication()->defaultParagraphStyleId));
         },
-        [this](const Json& id) { ctx_.editor->applyParagraphStyle(id.get<std::string>()); }, false);
-    choiceRow(
-        form, QStringLiteral("Alignment"),
-        {{QStringLiteral("Left"), "left"},
-         {QStringLiteral("Center"), "center"},
-         {QStringLiteral("Right"), "right"},
-         {QStringLiteral("Justify"), "justify"},
-         {QStringLiteral("Justify all lines"), "justifyAll"}},
-        [this]() -> std::optional<Json> {
-            auto value = paraValue("align");
-            // A stored start shows as Left and end as Right.
-            if (value == Json("start")) return Json("left");
-            if (value == Json("end")) return Json("right");
-            return value;
-        },
-        [this](const Json& v) {
-            setPara(Json{{"align", v}});
-        },
-        true);
-    choiceRow(
-        form, QStringLiteral("Direction"),
-        {{QStringLiteral("Auto"), "auto"},
-         {QStringLiteral("LTR"), "ltr"},
-         {QStringLiteral("RTL"), "rtl"}},
-        [this] { return paraValue("direction"); },
-        [this](const Json& v) {
-            setPara(Json{{"direction", v}});
-        },
-        true);
-    for (const auto& [key, label] :
-         {std::pair{"indentStart", "Before text"}, std::pair{"indentEnd", "After text"},
-          std::pair{"firstLineIndent", "First line"}}) {
-        const std::string member = key;
-        measureRow(
-            form, QString::fromLatin1(label), -10000, 10000,
-            [this, member] { return asNumber(paraValue(member.c_str())); },
-            [this, member](double v) {
-                setPara(Json{{member, v}});
-            });
-    }
-    for (const auto& [key, label] :
-         {std::pair{"spaceBefore", "Space before"}, std::pair{"spaceAfter", "Space after"}}) {
-        const std::string member = key;
-        numberRow(
-            form, QString::fromLatin1(label), 0, 10000, 1, 2, " pt",
-            [this, member] { return asNumber(paraValue(member.c_str())); },
-            [this, member](double v) {
-                setPara(Json{{member, v}});
-            });
-    }
-    const auto spacing = [this]() -> std::optional<Json> { return paraValue("lineSpacing"); };
-    choiceRow(
-        form, QStringLiteral("Line spacing"),
-        {{QStringLiteral("Multiple"), "multiple"},
-         {QStringLiteral("Exactly"), "exact"},
-         {QStringLiteral("At least"), "atLeast"}},
-        [spacing]() -> std::optional<Json> {
-            const auto value = spacing();
-            if (!value || !value->is_object()) return std::nullopt;
-            return value->value("mode", Json("multiple"));
-        },
-        [this, spacing](const Json& mode) {
-            const auto current = spacing();
-            double value = 1.2;
-            if (mode != Json("multiple")) {
-                const double old =
-                    current && current->is_object() && current->value("mode", "") != "multiple"
-                        ? current->value("value", 12.0)
-                        : 12.0;
-                value = std::max(old, 6.0);
-            }
-            setPara(Json{{"lineSpacing", {{"mode", mode}, {"value", value}}}});
-        },
-        false);
-    numberRow(
-        form, QStringLiteral("Line spacing value"), 0.5, 1000, 0.05, 2, "",
-        [spacing]() -> std::optional<double> {
-            const auto value = spacing();
-            if (!value || !value->is_object()) return std::nullopt;
-            return value->value("value", 1.15);
-        },
-        [this, spacing](double v) {
-            const auto current = spacing();
-            const std::string mode =
-                current && current->is_object() ? current->value("mode", "multiple") : "multiple";
-            setPara(Json{{"lineSpacing",
-                          {{"mode", mode}, {"value", mode == "multiple" ? v : std::max(1.0, v)}}}});
-        });
-    const auto list = [this] { return paraValue("list"); };
-    choiceRow(
-        form, QStringLiteral("List"),
-        {{QStringLiteral("None"), nullptr},
-         {QStringLiteral("Bullets"), "bullet"},
-         {QStringLiteral("Numbering"), "number"}},
-        [list]() -> std::optional<Json> {
-            const auto value = list();
-            if (!value) return std::nullopt;
-            if (value->is_null()) return Json(nullptr);
-            return value->value("type", Json("bullet"));
-        },
-        [this](const Json& type) {
-            if (type.is_null())
-                setPara(Json{{"list", nullptr}});
-            else if (type == "bullet")
-                setPara(Json{{"list", {{"type", "bullet"}, {"char", "•"}, {"indent", 14}}}});
-            else
-                setPara(Json{{"list",
-                              {{"type", "number"},
-                               {"format", "decimal"},
-                               {"prefix", ""},
-                               {"suffix", "."},
-                               {"start", 1},
-                               {"indent", 18}}}});
-        },
-        false);
-    // The bullet character and the number format change one member of the list and keep the
-    // rest (indent, prefix, suffix, start).
-    const auto listMember = [this, list](const char* type, const char* member) {
-        return std::pair{[list, type, member]() -> std::optional<Json> {
-                             const auto value = list();
-                             if (!value || !value->is_object() || value->value("type", "") != type)
-                                 return std::nullopt;
-                             return value->value(member, Json());
-                         },
-                         [this, list, member](const Json& v) {
-                             const auto value = list();
-                             if (!value || !value->is_object()) return;
-                             Json next = *value;
-                             next[member] = v;
-                             setPara(Json{{"list", next}});
-                         }};
-    };
-    std::vector<std::pair<QString, Json>> bullets;
-    for (const char* bullet : {"•", "◦", "▪", "–", "✓", "➤", "★"})
-        bullets.emplace_back(QString::fromUtf8(bullet), bullet);
-    auto [bulletGet, bulletSet] = listMember("bullet", "char");
-    QWidget* bullet =
-        choiceRow(form, QStringLiteral("Bullet"), bullets, bulletGet, bulletSet, false);
-    auto [formatGet, formatSet] = listMember("number", "format");
-    QWidget* format = choiceRow(form, QStringLiteral("Format"),
-                                {{QStringLiteral("1, 2, 3"), "decimal"},
-                                 {QStringLiteral("a, b, c"), "lower-alpha"},
-                                 {QStringLiteral("A, B, C"), "upper-alpha"},
-                                 {QStringLiteral("i, ii, iii"), "lower-roman"},
-                                 {QStringLiteral("I, II, III"), "upper-roman"}},
-                                formatGet, formatSet, false);
-    refreshers_.push_back([form, list, bullet, format] {
-        const auto value = list();
-        const std::string type =
-            value && value->is_object() ? value->value("type", std::string()) : std::string();
-        showRow(form, bullet, type == "bullet");
-        showRow(form, format, type == "number");
-    });
-    // A drop cap keeps its character count when its height changes, or starts with one.
-    std::vector<std::pair<QString, Json>> drops = {{QStringLiteral("None"), nullptr}};
-    for (int lines = 2; lines <= 5; ++lines)
-        drops.emplace_back(QStringLiteral("%1 lines").arg(lines), lines);
-    choiceRow(
-        form, QStringLiteral("Drop cap"), drops,
-        [this]() -> std::optional<Json> {
-            const auto cap = paraValue("dropCap");
-            if (!cap) return std::nullopt;
-            if (cap->is_null()) return Json(nullptr);
-            return cap->value("lines", Json(3));
-        },
-        [this](const Json& lines) {
-            if (lines.is_null()) return setPara(Json{{"dropCap", nullptr}});
-            const auto cap = paraValue("dropCap");
-            const int chars = cap && cap->is_object() ? cap->value("chars", 1) : 1;
-            setPara(Json{{"dropCap", {{"lines", lines}, {"chars", chars}}}});
-        },
-        false);
-    choiceRow(
-        form, QStringLiteral("Composer"),
-        {{QStringLiteral("Single-line"), "greedy"},
-         {QStringLiteral("Paragraph (optimal)"), "optimal"}},
-        [this] { return paraValue("composer"); },
-        [this](const Json& v) {
-            setPara(Json{{"composer", v}});
-        },
-        false);
-    for (const auto& [key, label] :
-         {std::pair{"widows", "Widows"}, std::pair{"orphans", "Orphans"}}) {
-        const std::string member = key;
-        numberRow(
-            form, QString::fromLatin1(label), 1, 10, 1, 0, "",
-            [this, member] { return asNumber(paraValue(member.c_str())); },
-            [this, member](double v) {
-                setPara(Json{{member, int(v)}});
-            });
-    }
-    for (const auto& [key, label] :
-         {std::pair{"hyphenate", "Hyphenate"}, std::pair{"keepWithNext", "Keep with next"},
-          std::pair{"keepLinesTogether", "Keep lines together"},
-          std::pair{"alignToBaselineGrid", "Align to baseline grid"}}) {
-        const std::string member = key;
-        checkRow(
-            form, QString::fromLatin1(label),
-            [this, member] { return asBool(paraValue(member.c_str())); },
-            [this, member](bool on) {
-                setPara(Json{{member, on}});
-            });
-    }
+        [this](const Json& id) { ctx_.editor->applyParagraphStyle(id.get<std::string>()); },
+        FieldRows::Look::List);
+    addParagraphFields(rows_, form,
+                       {[this](const std::string& key) { return paraValue(key.c_str()); },
+                        [this](const Json& props) { setPara(props); }});
     auto* tabs = new QPushButton(QStringLiteral("Tabs…"), body_);
     tabs->setFocusPolicy(Qt::NoFocus);
     connect(tabs, &QPushButton::clicked, this,
@@ -798,23 +315,23 @@ void FormatPanel::buildParagraph() {
 
 void FormatPanel::buildTextBox() {
     QFormLayout* form = addSection(q(ctx_.messages.message("panel.textFrame")));
-    numberRow(
+    rows_.number(
         form, QStringLiteral("Columns"), 1, 12, 1, 0, "",
         [this] { return asNumber(shared("/columns/count")); },
         [this](double v) { setMember("Columns", "columns", "count", int(v), "text"); });
-    measureRow(
+    rows_.measure(
         form, QStringLiteral("Gutter"), 0, 10000,
         [this] { return asNumber(shared("/columns/gutter")); },
         [this](double v) { setMember("Gutter", "columns", "gutter", v, "text"); });
     for (const auto& [key, side] : {std::pair{"top", "Top"}, std::pair{"bottom", "Bottom"},
                                     std::pair{"left", "Left"}, std::pair{"right", "Right"}}) {
         const std::string member = key;
-        measureRow(
+        rows_.measure(
             form, QStringLiteral("Insets · ") + QString::fromLatin1(side), 0, 10000,
             [this, member] { return asNumber(shared(("/insets/" + member).c_str())); },
             [this, member](double v) { setMember("Insets", "insets", member, v, "text"); });
     }
-    choiceRow(
+    rows_.choice(
         form, QStringLiteral("Vertical alignment"),
         {{QStringLiteral("Top"), "top"},
          {QStringLiteral("Middle"), "middle"},
@@ -823,8 +340,8 @@ void FormatPanel::buildTextBox() {
         [this](const Json& v) {
             setFields("Vertical alignment", Json{{"verticalAlign", v}});
         },
-        true);
-    choiceRow(
+        FieldRows::Look::Buttons);
+    rows_.choice(
         form, QStringLiteral("Autofit"),
         {{QStringLiteral("Do not autofit"), "none"},
          {QStringLiteral("Shrink text on overflow"), "shrink"},
@@ -833,8 +350,8 @@ void FormatPanel::buildTextBox() {
         [this](const Json& v) {
             setFields("Autofit", Json{{"autoFit", v}});
         },
-        false);
-    checkRow(
+        FieldRows::Look::List);
+    rows_.check(
         form, QStringLiteral("Ignore wrap"), [this] { return asBool(shared("/ignoreWrap")); },
         [this](bool on) {
             setFields("Ignore wrap", Json{{"ignoreWrap", on}});
@@ -908,7 +425,7 @@ void FormatPanel::buildTable() {
     };
     auto* size = new QLabel(body_);
     form->addRow(size);
-    refreshers_.push_back([this, size, editedCell] {
+    rows_.add([this, size, editedCell] {
         const std::vector<model::ItemPtr> selected = items();
         const model::TableData* table =
             selected.empty() ? nullptr : selected.front()->as<model::TableData>();
@@ -918,7 +435,7 @@ void FormatPanel::buildTable() {
             text += QStringLiteral(" · cell %1, %2").arg(cell->row + 1).arg(cell->col + 1);
         size->setText(text);
     });
-    numberRow(
+    rows_.number(
         form, QStringLiteral("Header rows"), 0, 1000, 1, 0, "",
         [this] { return asNumber(shared("/headerRows")); },
         [this](double v) {
@@ -937,7 +454,7 @@ void FormatPanel::buildTable() {
             model::updateItem(p, item.id, Json{{"borders", borders}});
         });
     };
-    colorRow(
+    rows_.color(
         form, QStringLiteral("Border"), true,
         [this]() -> std::optional<std::optional<model::Color>> {
             const auto value = shared("/borders/horizontal/0/color");
@@ -950,11 +467,11 @@ void FormatPanel::buildTable() {
                 border["color"] = color ? model::toJson(*color) : Json(nullptr);
             });
         });
-    numberRow(
+    rows_.number(
         form, QStringLiteral("Border weight"), 0, 100, 0.25, 2, " pt",
         [this] { return asNumber(shared("/borders/horizontal/0/width")); },
         [setBorders](double v) { setBorders([&](Json& border) { border["width"] = v; }); });
-    ColorButton* cellFill = colorRow(
+    ColorButton* cellFill = rows_.color(
         form, QStringLiteral("Cell fill"), true,
         [editedCell]() -> std::optional<std::optional<model::Color>> {
             const auto cell = editedCell();
@@ -982,8 +499,8 @@ void FormatPanel::buildTable() {
                 },
                 core::ApplyOptions{"cell-fill:" + tableId, {}});
         });
-    refreshers_.push_back(
-        [form, cellFill, editedCell] { showRow(form, cellFill, editedCell().has_value()); });
+    rows_.add(
+        [form, cellFill, editedCell] { form->setRowVisible(cellFill, editedCell().has_value()); });
     auto* buttons = new QWidget(body_);
     auto* grid = new QGridLayout(buttons);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -1020,7 +537,7 @@ void FormatPanel::buildPicture() {
                 info->setWordWrap(true);
                 form->addRow(info);
             }
-    choiceRow(
+    rows_.choice(
         form, QStringLiteral("Fit"),
         {{QStringLiteral("Fill frame"), "fill"},
          {QStringLiteral("Fit inside"), "fit"},
@@ -1032,8 +549,8 @@ void FormatPanel::buildPicture() {
             const std::string fit = v.get<std::string>();
             ctx_.commands->execute(fit == "fill" ? "picture.fit.fill" : "picture.fit." + fit);
         },
-        false);
-    choiceRow(
+        FieldRows::Look::List);
+    rows_.choice(
         form, QStringLiteral("Clip shape"),
         {{QStringLiteral("Rectangle"), "rect"},
          {QStringLiteral("Rounded"), "rounded"},
@@ -1042,7 +559,7 @@ void FormatPanel::buildPicture() {
          {QStringLiteral("Star"), "star"}},
         [] { return std::optional<Json>(); },
         [this](const Json& v) { ctx_.commands->execute("picture.clip." + v.get<std::string>()); },
-        true);
+        FieldRows::Look::Buttons);
     const core::Command* change =
         ctx_.commands ? ctx_.commands->command("picture.change") : nullptr;
     auto* button =
@@ -1082,24 +599,24 @@ void FormatPanel::buildPosition() {
         radios.push_back(radio);
     }
     form->addRow(QStringLiteral("Reference point"), grid);
-    refreshers_.push_back([this, radios] {
+    rows_.add([this, radios] {
         const std::string current = ctx_.settings.current().anchor;
         for (int i = 0; i < 9; ++i)
             radios[i]->setChecked(current == kPoints[i].first);
     });
     for (const Axis axis : {Axis::X, Axis::Y}) {
-        measureRow(
+        rows_.measure(
             form, axis == Axis::X ? QStringLiteral("X") : QStringLiteral("Y"), -100000, 100000,
             [this, anchor, axis] { return selectionPosition(*ctx_.editor, anchor(), axis); },
             [this, anchor, axis](double v) { moveSelectionTo(*ctx_.editor, anchor(), axis, v); });
     }
     for (const Axis axis : {Axis::X, Axis::Y}) {
-        measureRow(
+        rows_.measure(
             form, axis == Axis::X ? QStringLiteral("W") : QStringLiteral("H"), 0, 100000,
             [this, axis] { return selectionSize(*ctx_.editor, axis); },
             [this, anchor, axis](double v) { resizeSelection(*ctx_.editor, anchor(), axis, v); });
     }
-    numberRow(
+    rows_.number(
         form, QStringLiteral("Angle"), -100000, 100000, 1, 2, "°",
         [this] { return selectionAngle(*ctx_.editor); },
         [this](double v) { rotateSelection(*ctx_.editor, v); });
@@ -1133,7 +650,7 @@ void FormatPanel::buildPosition() {
             [this] { ctx_.commands->execute("arrange.lock"); });
     row->addStretch(1);
     form->addRow(buttons);
-    refreshers_.push_back([this, lock, locked] {
+    rows_.add([this, lock, locked] {
         const auto selected = items();
         lock->setChecked(!selected.empty() &&
                          std::all_of(selected.begin(), selected.end(), [](const auto& item) {
@@ -1156,11 +673,11 @@ void FormatPanel::buildPosition() {
     opacityLayout->addWidget(percent);
     connect(slider, &QSlider::valueChanged, this, [this, percent](int value) {
         percent->setText(QString::number(value) + QStringLiteral(" %"));
-        if (refreshing_) return;
+        if (rows_.refreshing()) return;
         setFields("Opacity", Json{{"opacity", value / 100.0}}, "opacity");
     });
     form->addRow(q(ctx_.messages.message("panel.opacity")), opacityRow);
-    refreshers_.push_back([this, slider, percent] {
+    rows_.add([this, slider, percent] {
         const auto value = asNumber(shared("/opacity"));
         if (slider->isSliderDown()) return;
         slider->setValue(value ? int(std::floor(*value * 100 + 0.5)) : 100);
@@ -1184,7 +701,7 @@ void FormatPanel::buildPosition() {
     alt->setPlaceholderText(QStringLiteral("Describe this object for people who can't see it"));
     alt->setFixedHeight(alt->fontMetrics().lineSpacing() * 2 + 12);
     connect(alt, &QPlainTextEdit::textChanged, this, [this, alt] {
-        if (refreshing_) return;
+        if (rows_.refreshing()) return;
         const auto current = items();
         if (current.size() != 1) return;
         const std::string text = alt->toPlainText().trimmed().toStdString();
@@ -1192,7 +709,7 @@ void FormatPanel::buildPosition() {
                   "alt-text:" + current[0]->id);
     });
     form->addRow(q(ctx_.messages.message("prop.altText")), alt);
-    refreshers_.push_back([this, name, alt] {
+    rows_.add([this, name, alt] {
         const auto current = items();
         if (current.size() != 1) return;
         if (!name->hasFocus()) name->setText(q(current[0]->name));
@@ -1215,7 +732,7 @@ void FormatPanel::buildFillAndLine() {
             },
             std::move(key));
     };
-    choiceRow(
+    rows_.choice(
         fill, QStringLiteral("Fill type"),
         {{QStringLiteral("No fill"), "none"},
          {QStringLiteral("Solid"), "solid"},
@@ -1256,8 +773,8 @@ void FormatPanel::buildFillAndLine() {
                 },
                 std::nullopt);
         },
-        true);
-    ColorButton* fillColor = colorRow(
+        FieldRows::Look::Buttons);
+    ColorButton* fillColor = rows_.color(
         fill, QStringLiteral("Fill colour"), true,
         [fillJson]() -> std::optional<std::optional<model::Color>> {
             const auto value = fillJson();
@@ -1272,7 +789,7 @@ void FormatPanel::buildFillAndLine() {
                 return model::toJson(color ? model::solidFill(*color) : model::noFill());
             });
         });
-    NumberField* angle = numberRow(
+    NumberField* angle = rows_.number(
         fill, QStringLiteral("Gradient angle"), -360, 360, 15, 0, "°",
         [fillJson]() -> std::optional<double> {
             const auto value = fillJson();
@@ -1292,8 +809,8 @@ void FormatPanel::buildFillAndLine() {
     stops->onChange = [setFill](std::vector<model::GradientStop> next, bool colour) {
         setFill(
             [&](const model::Item& item) {
-                Json f = model::toJson(item).value("fill", Json::object());
-                model::Fill gradient = model::fillFromJson(f);
+                model::Fill gradient =
+                    model::fillFromJson(model::toJson(item).value("fill", Json::object()));
                 gradient.stops = next;
                 return model::toJson(gradient);
             },
@@ -1302,14 +819,14 @@ void FormatPanel::buildFillAndLine() {
     fill->addRow(stops);
     // Solid and no fill show the colour; a linear gradient its angle; gradients their stops.
     // Mixed fills show the colour button as mixed.
-    refreshers_.push_back([this, fill, fillColor, angle, stops, fillJson] {
+    rows_.add([this, fill, fillColor, angle, stops, fillJson] {
         const auto value = fillJson();
         const std::string type =
             value && value->is_object() ? value->value("type", std::string("none")) : "";
         const bool gradient = type == "linear" || type == "radial";
-        showRow(fill, fillColor, !gradient);
-        showRow(fill, angle, type == "linear");
-        showRow(fill, stops, gradient);
+        fill->setRowVisible(fillColor, !gradient);
+        fill->setRowVisible(angle, type == "linear");
+        fill->setRowVisible(stops, gradient);
         if (gradient)
             stops->setStops(model::fillFromJson(*value).stops,
                             ctx_.editor->publication()->swatches);
@@ -1328,7 +845,7 @@ void FormatPanel::buildFillAndLine() {
             },
             std::move(key));
     };
-    colorRow(
+    rows_.color(
         line, QStringLiteral("Line colour"), true,
         [strokeJson]() -> std::optional<std::optional<model::Color>> {
             const auto value = strokeJson();
@@ -1339,7 +856,7 @@ void FormatPanel::buildFillAndLine() {
         [setStroke](std::optional<model::Color> color, bool) {
             setStroke([&](Json& s) { s["color"] = color ? model::toJson(*color) : Json(nullptr); });
         });
-    numberRow(
+    rows_.number(
         line, QStringLiteral("Line weight"), 0, 200, 0.25, 2, " pt",
         [strokeJson]() -> std::optional<double> {
             const auto value = strokeJson();
@@ -1353,7 +870,7 @@ void FormatPanel::buildFillAndLine() {
         {QStringLiteral("Dashed"), Json::array({4, 3})},
         {QStringLiteral("Long dash"), Json::array({8, 4})},
         {QStringLiteral("Dash dot"), Json::array({6, 3, 1, 3})}};
-    choiceRow(
+    rows_.choice(
         line, QStringLiteral("Dash"), dashes,
         [strokeJson, dashes]() -> std::optional<Json> {
             const auto value = strokeJson();
@@ -1364,7 +881,7 @@ void FormatPanel::buildFillAndLine() {
             return Json::array(); // an unknown pattern shows as Solid
         },
         [setStroke](const Json& v) { setStroke([&](Json& s) { s["dash"] = v; }, std::nullopt); },
-        false);
+        FieldRows::Look::List);
     const auto strokeMember = [strokeJson](const char* key, Json fallback) {
         return [strokeJson, key, fallback]() -> std::optional<Json> {
             const auto value = strokeJson();
@@ -1377,16 +894,16 @@ void FormatPanel::buildFillAndLine() {
             setStroke([&](Json& s) { s[key] = v; }, std::nullopt);
         };
     };
-    choiceRow(line, QStringLiteral("Join"),
-              {{QStringLiteral("Miter"), "miter"},
-               {QStringLiteral("Round"), "round"},
-               {QStringLiteral("Bevel"), "bevel"}},
-              strokeMember("join", "miter"), setStrokeMember("join"), true);
-    choiceRow(line, QStringLiteral("Cap"),
-              {{QStringLiteral("Flat"), "butt"},
-               {QStringLiteral("Round"), "round"},
-               {QStringLiteral("Square"), "square"}},
-              strokeMember("cap", "butt"), setStrokeMember("cap"), true);
+    rows_.choice(line, QStringLiteral("Join"),
+                 {{QStringLiteral("Miter"), "miter"},
+                  {QStringLiteral("Round"), "round"},
+                  {QStringLiteral("Bevel"), "bevel"}},
+                 strokeMember("join", "miter"), setStrokeMember("join"), FieldRows::Look::Buttons);
+    rows_.choice(line, QStringLiteral("Cap"),
+                 {{QStringLiteral("Flat"), "butt"},
+                  {QStringLiteral("Round"), "round"},
+                  {QStringLiteral("Square"), "square"}},
+                 strokeMember("cap", "butt"), setStrokeMember("cap"), FieldRows::Look::Buttons);
 
     const std::vector<model::ItemPtr> selected = items();
     const bool allShapes = std::all_of(selected.begin(), selected.end(),
@@ -1399,19 +916,19 @@ void FormatPanel::buildFillAndLine() {
     for (const auto& [key, label] :
          {std::pair{"arrowStart", "Begin arrow"}, std::pair{"arrowEnd", "End arrow"}}) {
         const std::string member = key;
-        choiceRow(
+        rows_.choice(
             line, QString::fromLatin1(label), arrows,
             [this, member] { return shared(("/" + member).c_str()); },
             [this, member](const Json& v) {
                 setFields("Arrow", Json{{member, v}});
             },
-            false);
+            FieldRows::Look::List);
     }
     if (selected.size() != 1) return;
     const model::ShapeKind kind = shapeOf(*selected[0])->geometry.kind;
     const auto geometryRow = [&](const QString& label, const char* member, double min, double max,
                                  double scale, const std::string& suffix, const char* step) {
-        numberRow(
+        rows_.number(
             line, label, min, max, 1, scale == 1 ? 2 : 0, suffix,
             [this, member, scale]() -> std::optional<double> {
                 const auto value = shared((std::string("/geometry/") + member).c_str());
@@ -1442,15 +959,16 @@ void FormatPanel::buildFillAndLine() {
 
 void FormatPanel::buildWrap() {
     QFormLayout* form = addSection(q(ctx_.messages.message("panel.wrap")), false);
-    choiceRow(
+    rows_.choice(
         form, QStringLiteral("Wrap"),
         {{QStringLiteral("None"), "none"},
          {QStringLiteral("Square"), "box"},
          {QStringLiteral("Tight"), "contour"},
          {QStringLiteral("Top and bottom"), "jump"}},
         [this] { return shared("/wrap/mode"); },
-        [this](const Json& v) { setMember("Text wrap", "wrap", "mode", v); }, true);
-    measureRow(
+        [this](const Json& v) { setMember("Text wrap", "wrap", "mode", v); },
+        FieldRows::Look::Buttons);
+    rows_.measure(
         form, QStringLiteral("Distance"), 0, 10000,
         [this] { return asNumber(shared("/wrap/offset")); },
         [this](double v) { setMember("Wrap distance", "wrap", "offset", v); });
@@ -1464,7 +982,7 @@ void FormatPanel::buildPublication() {
     auto* facts = new QLabel(body_);
     facts->setWordWrap(true);
     form->addRow(facts);
-    refreshers_.push_back([this, facts] {
+    rows_.add([this, facts] {
         const model::Publication& doc = *ctx_.editor->publication();
         const model::Unit u = unit();
         facts->setText(QStringLiteral("%1 × %2\n%3 pages\nTop margin %4\n%5 columns\nLanguage %6")

@@ -17,15 +17,13 @@
 #include "model/Color.h"
 #include "model/Item.h"
 #include "model/Units.h"
+#include "ui/FieldRows.h"
 
 class QFormLayout;
 class QLabel;
 class QVBoxLayout;
 
 namespace pagora::ui {
-
-class ColorButton;
-class NumberField;
 
 class FormatPanel : public QScrollArea {
     Q_OBJECT
@@ -44,7 +42,6 @@ public:
     }
 
 private:
-    using Refresher = std::function<void()>;
     void rebuild();
     QFormLayout* addSection(const QString& title, bool open = true);
     std::string selectionKey() const;
@@ -65,24 +62,6 @@ private:
     void eachItem(const std::string& label,
                   const std::function<void(model::Publication&, const model::Item&)>& change,
                   std::optional<std::string> key = std::nullopt);
-
-    // Rows.
-    NumberField* numberRow(QFormLayout* form, const QString& label, double min, double max,
-                           double step, int decimals, const std::string& suffix,
-                           std::function<std::optional<double>()> get,
-                           std::function<void(double)> set);
-    NumberField* measureRow(QFormLayout* form, const QString& label, double min, double max,
-                            std::function<std::optional<double>()> get,
-                            std::function<void(double)> set);
-    QWidget* choiceRow(QFormLayout* form, const QString& label,
-                   std::vector<std::pair<QString, model::Json>> options,
-                   std::function<std::optional<model::Json>()> get,
-                   std::function<void(const model::Json&)> set, bool buttons);
-    void checkRow(QFormLayout* form, const QString& label, std::function<std::optional<bool>()> get,
-                  std::function<void(bool)> set);
-    ColorButton* colorRow(QFormLayout* form, const QString& label, bool allowNone,
-                  std::function<std::optional<std::optional<model::Color>>()> get,
-                  std::function<void(std::optional<model::Color>, bool final)> set);
 
     // Sections.
     void buildCharacter();
@@ -105,10 +84,9 @@ private:
     QWidget* body_ = nullptr;
     QVBoxLayout* column_ = nullptr;
     QLabel* header_ = nullptr;
-    std::vector<Refresher> refreshers_;
+    FieldRows rows_;
     std::vector<QString> titles_;
     std::string builtKey_;
-    bool refreshing_ = false;
     // The selection's format and item records, read once per refresh.
     mutable std::optional<core::SelectionFormat> format_;
     mutable std::optional<std::vector<model::Json>> itemsJson_;

@@ -32,7 +32,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -243,11 +242,17 @@ void MainWindow::bootFinished() {
         canvasView_->setLinkRefused([this](const std::string& reason) {
             ctx_.notifier.notify(canvas::linkRefusedText(reason), core::ToastKind::Warning);
         });
-        canvasView_->setConfirmLink([this](const std::string&, const std::string&) {
-            return QMessageBox::question(this, q(ctx_.messages.message("app.name")),
-                                         QString::fromUtf8(canvas::kConfirmLinkText)) ==
-                   QMessageBox::Yes;
-        });
+        // The question is a sheet in the window; the canvas links when it is answered.
+        canvasView_->setConfirmLink(
+            [this](const std::string&, const std::string&, canvas::CanvasView::LinkAnswer answer) {
+                ctx_.ui.showDialog("confirm",
+                                   model::Json{{"title", canvas::kConfirmLinkTitle},
+                                               {"body", canvas::kConfirmLinkText},
+                                               {"detail", canvas::kConfirmLinkDetail},
+                                               {"okLabel", canvas::kConfirmLinkButton},
+                                               {"cancelLabel", "Cancel"}},
+                                   [answer](const model::Json& result) { answer(result == "ok"); });
+            });
         core::CommandHost& host = ctx_.commandHost;
         host.fit = [this](core::FitTarget target) {
             if (pages_->currentWidget() != canvasView_) return false;

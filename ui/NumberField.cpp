@@ -39,7 +39,7 @@ void NumberField::commitTyped() {
     if (options_.kind == Kind::Measurement)
         committed = commitMeasurement(typed, value_, unit_, options_.range);
     else
-        committed = commitNumber(typed, options_.range);
+        committed = commitNumber(typed, options_.range, options_.suffix);
     if (!committed) {
         setText(shownText());
         return;
@@ -68,12 +68,12 @@ void NumberField::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Enter:
         commitTyped();
         selectAll();
-        if (done_) done_();
+        keyDone(event);
         return;
     case Qt::Key_Escape:
         setText(shownText());
         setModified(false);
-        if (done_) done_();
+        keyDone(event);
         return;
     case Qt::Key_Up:
         step(1, shift);
@@ -84,6 +84,11 @@ void NumberField::keyPressEvent(QKeyEvent* event) {
     default:
         QLineEdit::keyPressEvent(event);
     }
+}
+
+void NumberField::keyDone(QKeyEvent* event) {
+    if (done_) done_();
+    if (options_.passKeys) event->ignore();
 }
 
 void NumberField::focusInEvent(QFocusEvent* event) {

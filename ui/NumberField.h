@@ -24,6 +24,9 @@ public:
         int decimals = 2;
         std::string suffix; // number fields only
         double step = 1;    // number fields only
+        // Whether Enter and Escape go on to the parents after their own work, so that a dialog
+        // submits or cancels.
+        bool passKeys = false;
     };
 
     NumberField(Options options, QWidget* parent = nullptr);
@@ -47,6 +50,7 @@ private:
     QString shownText() const;
     void commitTyped();
     void step(int direction, bool coarse);
+    void keyDone(QKeyEvent* event);
 
     Options options_;
     model::Unit unit_ = model::Unit::Pt;

@@ -69,10 +69,14 @@ protected:
         view.resize(900, 700);
         view.setEditor(editor, registry);
         view.setLinkRefused([this](const std::string& reason) { refusals.push_back(reason); });
-        view.setConfirmLink([this](const std::string&, const std::string&) {
-            ++confirmations;
-            return confirmAnswer;
-        });
+        view.setConfirmLink(
+            [this](const std::string&, const std::string&, CanvasView::LinkAnswer answer) {
+                ++confirmations;
+                if (deferAnswer)
+                    pendingAnswer = std::move(answer);
+                else
+                    answer(confirmAnswer);
+            });
         view.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
         view.repaint();
@@ -115,6 +119,9 @@ protected:
     std::vector<std::string> refusals;
     int confirmations = 0;
     bool confirmAnswer = false;
+    // When set, the question stays open until the test answers through pendingAnswer.
+    bool deferAnswer = false;
+    CanvasView::LinkAnswer pendingAnswer;
 };
 
 TEST_F(CanvasObjectsSession, TheTextToolDrawsABoxReadyForTyping) {
@@ -272,6 +279,47 @@ TEST_F(CanvasObjectsSession, TheOutPortLinksAcrossPages) {
     EXPECT_FALSE(view.isLinking());
 }
 
+// The question about a box holding text may be answered later: clicks meanwhile are ignored,
+// a yes links as one step, and a second answer to the same question changes nothing.
+TEST_F(CanvasObjectsSession, ALinkWaitsForItsAnswer) {
+    deferAnswer = true;
+    view.startLinking("frame_a");
+    editor->setActivePage(1);
+    view.repaint();
+    const std::size_t steps = editor->history().undoCount();
+    click(onPage(150, 350)); // frame_c holds "Other text"
+    ASSERT_EQ(confirmations, 1);
+    ASSERT_TRUE(pendingAnswer);
+    EXPECT_TRUE(view.linkQuestionOpen());
+    click(onPage(150, 120)); // frame_b, while the question is open
+    EXPECT_TRUE(view.isLinking());
+    EXPECT_EQ(confirmations, 1);
+    EXPECT_EQ(editor->history().undoCount(), steps);
+
+    const CanvasView::LinkAnswer answer = pendingAnswer;
+    answer(true);
+    EXPECT_FALSE(view.linkQuestionOpen());
+    EXPECT_FALSE(view.isLinking());
+    EXPECT_EQ(editor->history().undoCount(), steps + 1);
+    EXPECT_EQ(undoLabel(), "Link text boxes");
+    const model::StoryPtr story = *editor->publication()->stories.find("story_a");
+    EXPECT_EQ(story->frameIds, (std::vector<std::string>{"frame_a", "frame_c"}));
+    EXPECT_EQ(model::storyText(*story), u"First story\nOther text");
+    answer(true);
+    EXPECT_EQ(editor->history().undoCount(), steps + 1);
+
+    // No: nothing changes and link mode stays.
+    view.startLinking("frame_b");
+    editor->setActivePage(0);
+    view.repaint();
+    click(onPage(150, 120)); // frame_a, the head of a story with text
+    ASSERT_EQ(confirmations, 2);
+    pendingAnswer(false);
+    EXPECT_TRUE(view.isLinking());
+    EXPECT_FALSE(view.linkQuestionOpen());
+    EXPECT_EQ(editor->history().undoCount(), steps + 1);
+}
+
 TEST_F(CanvasObjectsSession, GuidesOnTheLeftSideOfAMasterStayThere) {
     editor->apply("Facing", [](model::Publication& w) {
         model::setPageSetup(w, model::Json{{"facingPages", true}});
@@ -331,8 +379,7 @@ TEST_F(CanvasObjectsSession, DroppedFilesGoToThePlacingAndTheContextMenuSelectsF
     });
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(file.fileName()), QUrl(QStringLiteral("https://x.test/a"))});
-    QDragEnterEvent enter(onPage(300, 300), Qt::CopyAction, &mime, Qt::LeftButton,
-                          Qt::NoModifier);
+    QDragEnterEvent enter(onPage(300, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&view, &enter);
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(onPage(300, 300)), Qt::CopyAction, &mime, Qt::LeftButton,

@@ -142,18 +142,46 @@ TEST(SvgDrawing, RoundedRectCopiesTheMissingRadiusAndClamps) {
     EXPECT_DOUBLE_EQ(rect->path[3].v[1], 20);
 }
 
-TEST(SvgDrawing, SelfReferencingUseStopsAtTheNestingLimit) {
-    const Drawing d = readSvgDrawing(
+int shapeCount(const Group& g) {
+    int count = 0;
+    for (const Drawable& d : g.children) {
+        if (std::holds_alternative<Shape>(d.value)) ++count;
+        if (const auto* sub = std::get_if<Group>(&d.value)) count += shapeCount(*sub);
+    }
+    return count;
+}
+
+bool warned(const Drawing& d, const std::string& text) {
+    return std::find(d.warnings.begin(), d.warnings.end(), text) != d.warnings.end();
+}
+
+TEST(SvgDrawing, UsesOfAnEnclosingElementAreSkippedAndNestingIsBounded) {
+    // A use of its own group, directly or through another use, is skipped: the group's rectangle
+    // is drawn once. Two such uses in a group used to double the work at every level.
+    const Drawing self = readSvgDrawing(
         R"svg(<svg><g id="g"><rect width="1" height="1"/><use href="#g" x="1"/></g></svg>)svg");
-    EXPECT_NE(std::find(d.warnings.begin(), d.warnings.end(), "<use> nesting too deep (cycle?)."),
-              d.warnings.end());
+    EXPECT_EQ(shapeCount(self.root), 1);
+    EXPECT_TRUE(warned(self, "<use> reference #g refers to an element that contains it; ignored."));
+    const Drawing twice = readSvgDrawing(
+        R"svg(<svg><g id="g1"><use href="#g1"/><use href="#g1"/><rect width="5" height="5"/></g></svg>)svg");
+    EXPECT_EQ(shapeCount(twice.root), 1);
+    const Drawing indirect = readSvgDrawing(
+        R"svg(<svg><g id="g1"><use id="u1" href="#u2"/></g><use id="u2" href="#g1"/><rect width="2" height="2"/></svg>)svg");
+    EXPECT_EQ(shapeCount(indirect.root), 1);
+    // A chain of 20 groups, each using the one before, stops at the nesting limit.
+    std::string chain = R"svg(<svg><rect id="l0" width="1" height="1"/>)svg";
+    for (int level = 1; level <= 20; ++level)
+        chain += "<g id=\"l" + std::to_string(level) + "\"><use href=\"#l" +
+                 std::to_string(level - 1) + "\"/></g>";
+    chain += "</svg>";
+    const Drawing deep = readSvgDrawing(chain);
+    EXPECT_TRUE(warned(deep, "<use> nesting too deep (cycle?)."));
+    // Elements 0 … 16 of the chain reach the rectangle; 17 … 20 stop at the limit.
+    EXPECT_EQ(shapeCount(deep.root), 1 + 16);
+
     const Drawing missing = readSvgDrawing(R"svg(<svg><use href="#nope"/><use/></svg>)svg");
-    EXPECT_NE(std::find(missing.warnings.begin(), missing.warnings.end(),
-                        "<use> reference #nope not found."),
-              missing.warnings.end());
-    EXPECT_NE(std::find(missing.warnings.begin(), missing.warnings.end(),
-                        "<use> reference (empty) not found."),
-              missing.warnings.end());
+    EXPECT_TRUE(warned(missing, "<use> reference #nope not found."));
+    EXPECT_TRUE(warned(missing, "<use> reference (empty) not found."));
 }
 
 // Gradient href chains are followed for attributes and stops, and stop at a repeated id.

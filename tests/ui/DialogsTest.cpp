@@ -1,10 +1,12 @@
 // The dialog sheets and the backstage in the real window, driven by mouse and key events:
 // one sheet at a time, Escape, Enter and the backdrop; find and replace; the export dialog
-// against `pagora export`; the new-publication, section and guides dialogs.
-#include "WindowFixture.h"
+// against `pagora export`; the new-publication, section and guides dialogs; the question asked
+// before linking to a box with text.
+#include "SheetFixture.h"
 
 #include "canvas/CanvasView.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include "core/PublicationFile.h"
 #include "model/NewRecords.h"
 #include "model/PageOperations.h"
+#include "model/Structure.h"
 #include "model/Utf.h"
 #include "ui/Backstage.h"
 #include "ui/Sheet.h"
@@ -35,76 +38,7 @@ using namespace pagora::core;
 
 namespace {
 
-model::PublicationPtr blankPublication(const char* locale, int pages = 1) {
-    model::NewPublicationOptions options;
-    options.locale = locale;
-    options.pageCount = pages;
-    return std::make_shared<const model::Publication>(model::newPublication(options));
-}
-
-class DialogsTest : public WindowFixture {
-protected:
-    DialogsTest() : WindowFixture("desktop", true) {}
-
-    void SetUp() override {
-        window->show();
-        finishBoot();
-        ctx().systemLocale = "en-GB";
-    }
-
-    AppContext& ctx() { return boot->context(); }
-
-    // Opens the dialog as a command or panel would and lets the window show its sheet.
-    ui::Sheet* open(const std::string& id, model::Json props = model::Json::object()) {
-        result = "unset";
-        ctx().ui.showDialog(id, std::move(props), [this](const model::Json& r) { result = r; });
-        QApplication::processEvents();
-        return window->sheets()->sheet();
-    }
-
-    template <class T> T* child(const char* name) {
-        ui::Sheet* sheet = window->sheets()->sheet();
-        return sheet ? sheet->findChild<T*>(QString::fromLatin1(name)) : nullptr;
-    }
-
-    QPushButton* button(const QString& text) {
-        for (QPushButton* b : window->sheets()->sheet()->findChildren<QPushButton*>())
-            if (b->text() == text && b->isVisible()) return b;
-        return nullptr;
-    }
-
-    // Replaces the publication with one page holding a frame of `text` per line.
-    void publicationWith(const std::vector<std::u16string>& texts) {
-        model::Publication p = *blankPublication("en-GB");
-        model::Page page = *p.pages[0];
-        double y = 40;
-        for (const std::u16string& text : texts) {
-            model::Story story = model::newStory(text);
-            model::Item frame = model::newTextFrame({40, y, 300, 60}, story.id);
-            story.frameIds = {frame.id};
-            p.stories.put(story.id, std::make_shared<const model::Story>(story));
-            page.items.push_back(std::make_shared<const model::Item>(frame));
-            y += 80;
-        }
-        p.pages[0] = std::make_shared<const model::Page>(page);
-        ctx().editor->replaceDocument(std::make_shared<const model::Publication>(p), {},
-                                      std::nullopt);
-    }
-
-    model::Json result = "unset";
-};
-
-// Check boxes and radio buttons take clicks on their indicator and label only, not on the whole
-// row their layout gives them.
-void clickButton(QAbstractButton* button) {
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
-}
-
-void typeInto(QWidget* field, const QString& text) {
-    field->setFocus();
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(field, text);
-}
+class DialogsTest : public SheetFixture {};
 
 std::string selectedText(Editor& editor) {
     const auto range = editor.textRange();
@@ -414,4 +348,89 @@ TEST_F(DialogsTest, BackstageTemplatesAndBlankSizes) {
     EXPECT_FALSE(backstage->isVisible());
     EXPECT_EQ(ctx().editor->publication()->pages.size(), 2u);
     EXPECT_EQ(ctx().editor->publication()->meta.title, "Tri-fold brochure");
+}
+
+// Linking to a box that holds text asks with a sheet, without a nested event loop: Cancel makes
+// no link and keeps link mode; "Move Text and Link" links as one step.
+TEST_F(DialogsTest, LinkingToABoxWithTextAsksInASheet) {
+    publicationWith({u"", u"Second"});
+    const model::Page& page = *ctx().editor->publication()->pages[0];
+    const std::string from = page.items[0]->id, to = page.items[1]->id;
+    auto* canvas = window->findChild<canvas::CanvasView*>();
+    ASSERT_TRUE(canvas);
+    canvas->repaint();
+    const auto onPage = [canvas](double x, double y) {
+        const canvas::PagePlacement& p = canvas->viewport().placements().at(0);
+        const model::Point v = canvas->viewport().pageToView({x, y}, p);
+        return QPoint(int(std::lround(v.x)), int(std::lround(v.y)));
+    };
+    const std::size_t steps = ctx().editor->history().undoCount();
+    canvas->startLinking(from);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, onPage(150, 150)); // the second frame
+    QApplication::processEvents();
+    ui::Sheet* sheet = window->sheets()->sheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->accessibleName(), "Link to a box that has text");
+    EXPECT_EQ(child<QLabel>("questionBody")->text(),
+              "Move this box's text to the end of the story?");
+    EXPECT_EQ(child<QLabel>("questionDetail")->text(),
+              "The box you clicked already contains text. Linking adds that text after the end "
+              "of the current story, and the box joins the chain.");
+    EXPECT_EQ(qobject_cast<QPushButton*>(QApplication::focusWidget()),
+              button("Move Text and Link"));
+    EXPECT_TRUE(canvas->linkQuestionOpen());
+    QTest::mouseClick(button("Cancel"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(window->sheets()->sheet());
+    EXPECT_FALSE(canvas->linkQuestionOpen());
+    EXPECT_TRUE(canvas->isLinking());
+    EXPECT_EQ(ctx().editor->history().undoCount(), steps);
+
+    QTest::qWait(460); // not a double click
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, onPage(150, 150));
+    QApplication::processEvents();
+    ASSERT_TRUE(button("Move Text and Link"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_FALSE(canvas->isLinking());
+    EXPECT_EQ(ctx().editor->history().undoCount(), steps + 1);
+    EXPECT_EQ(ctx().editor->history().undoLabel().value_or(""), "Link text boxes");
+    const model::ItemPtr head = model::itemById(*ctx().editor->publication(), from);
+    const auto* frame = head->as<model::TextFrameData>();
+    ASSERT_TRUE(frame);
+    const model::StoryPtr story = *ctx().editor->publication()->stories.find(frame->storyId);
+    EXPECT_EQ(story->frameIds, (std::vector<std::string>{from, to}));
+    EXPECT_EQ(model::storyText(*story), u"\nSecond");
+}
+
+// The template cards wrap their descriptions inside the card instead of cutting them off, and
+// the Open page reads the recent list again on every visit.
+TEST_F(DialogsTest, BackstageCardsWrapAndRecentFilesFollowEachVisit) {
+    ctx().ui.openBackstage("new");
+    QApplication::processEvents();
+    ui::Backstage* backstage = window->backstage();
+    ASSERT_TRUE(backstage && backstage->isVisible());
+    const QList<QLabel*> texts = backstage->findChildren<QLabel*>("templateText");
+    ASSERT_EQ(texts.size(), 6);
+    for (QLabel* label : texts) {
+        EXPECT_TRUE(label->wordWrap());
+        EXPECT_LE(label->heightForWidth(label->width()), label->height())
+            << label->text().toStdString();
+        EXPECT_TRUE(label->parentWidget()->rect().contains(label->geometry()));
+    }
+
+    platform->recent = {"/tmp/first.pdtp"};
+    ctx().ui.openBackstage("open");
+    QApplication::processEvents();
+    auto* recent = backstage->findChild<QListWidget*>("recentList");
+    ASSERT_TRUE(recent);
+    ASSERT_EQ(recent->count(), 1);
+    QTest::keyClick(backstage, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(backstage->isVisible());
+    platform->recent = {"/tmp/second.pdtp", "/tmp/first.pdtp"};
+    ctx().ui.openBackstage("open");
+    QApplication::processEvents();
+    ASSERT_EQ(recent->count(), 2);
+    EXPECT_EQ(recent->item(0)->data(Qt::UserRole).toString(), "/tmp/second.pdtp");
 }

@@ -65,6 +65,19 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"nan", std::nullopt}, NumberCase{"1e400", std::nullopt},
                       NumberCase{"12pt", std::nullopt}, NumberCase{"", std::nullopt}));
 
+// A number field reads its own suffix, as it shows it, as part of nothing: editing "12 pt" to
+// "14 pt" gives 14; another unit is still not a number.
+TEST(FieldInput, NumbersKeepTheirFieldsSuffix) {
+    const ui::NumberRange any{-1e6, 1e6};
+    EXPECT_EQ(ui::commitNumber("14 pt", any, " pt"), 14);
+    EXPECT_EQ(ui::commitNumber("14pt ", any, " pt"), 14);
+    EXPECT_EQ(ui::commitNumber("1,5×", any, "×"), 1.5);
+    EXPECT_EQ(ui::commitNumber("250 %", {10, 200}, " %"), 200);
+    EXPECT_FALSE(ui::commitNumber("14 mm", any, " pt"));
+    EXPECT_FALSE(ui::commitNumber("pt", any, " pt"));
+    EXPECT_FALSE(ui::commitNumber("14 pt", any));
+}
+
 TEST(FieldInput, MeasurementsAreRelativeToTheCurrentValueAndClamped) {
     const ui::NumberRange any{-1e6, 1e6};
     const auto moved = ui::commitMeasurement("+=1in", 10 * kMm, model::Unit::Mm, any);

@@ -3,7 +3,9 @@
 #include "core/Editor.h"
 #include "ui/Theme.h"
 
+#include <QFormLayout>
 #include <QLabel>
+#include <QScrollBar>
 
 namespace pagora::ui {
 
@@ -44,6 +46,44 @@ QLabel* makeAlert(QWidget* parent) {
 void showAlert(QLabel* alert, const std::string& message) {
     alert->setText(q(message));
     alert->setVisible(!message.empty());
+}
+
+FittingScrollArea::FittingScrollArea(QWidget* parent) : QScrollArea(parent) {
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The content sits on the sheet's own background.
+    viewport()->setAutoFillBackground(false);
+}
+
+void FittingScrollArea::setContent(QWidget* content) {
+    setWidget(content);
+    content->setAutoFillBackground(false);
+}
+
+QSize FittingScrollArea::sizeHint() const {
+    if (!widget()) return QScrollArea::sizeHint();
+    const QSize content = widget()->sizeHint();
+    const int frame = 2 * frameWidth();
+    return {content.width() + frame + verticalScrollBar()->sizeHint().width(),
+            content.height() + frame};
+}
+
+QFormLayout* makeForm() {
+    auto* form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    form->setLabelAlignment(Qt::AlignLeft);
+    // A field wider than its column goes below its label rather than past the sheet's edge.
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    return form;
+}
+
+QLabel* makeHeading(const QString& text, QWidget* parent) {
+    auto* heading = new QLabel(text, parent);
+    QFont font = heading->font();
+    font.setBold(true);
+    heading->setFont(font);
+    return heading;
 }
 
 } // namespace pagora::ui

@@ -6,6 +6,7 @@
 #include "core/AppContext.h"
 #include "model/Units.h"
 
+#include <QScrollArea>
 #include <QString>
 
 class QFormLayout;
@@ -32,5 +33,20 @@ std::string publicationLocale(const core::AppContext& ctx);
 // A red message line for refused input, hidden while empty.
 QLabel* makeAlert(QWidget* parent);
 void showAlert(QLabel* alert, const std::string& message);
+
+// A scroll area that asks for the whole height of its content, so that a sheet grows to show
+// all of it and scrolls only when the window is too small.
+class FittingScrollArea : public QScrollArea {
+public:
+    explicit FittingScrollArea(QWidget* parent = nullptr);
+    // Shows the content, without the background QScrollArea gives it.
+    void setContent(QWidget* content);
+    QSize sizeHint() const override;
+};
+
+// A form in the house style of the dialogs: labels on the left, fields growing to the right.
+QFormLayout* makeForm();
+// A bold heading above a group of fields.
+QLabel* makeHeading(const QString& text, QWidget* parent);
 
 } // namespace pagora::ui

@@ -30,5 +30,9 @@ Sheet* makePreferencesSheet(core::AppContext& ctx, const model::Json& props);
 Sheet* makePageSetupSheet(core::AppContext& ctx, const model::Json& props);
 Sheet* makeConvertBookletSheet(core::AppContext& ctx, const model::Json& props);
 Sheet* makeTabsSheet(core::AppContext& ctx, const model::Json& props);
+Sheet* makeFontSheet(core::AppContext& ctx, const model::Json& props);
+Sheet* makeParagraphSheet(core::AppContext& ctx, const model::Json& props);
+Sheet* makeStyleEditSheet(core::AppContext& ctx, const model::Json& props);
+Sheet* makePropertiesSheet(core::AppContext& ctx, const model::Json& props);
 
 } // namespace pagora::ui

@@ -23,6 +23,10 @@ Sheet* makeSheet(core::AppContext& ctx, const core::DialogState& dialog) {
         {"pageSetup", makePageSetupSheet},
         {"convertBooklet", makeConvertBookletSheet},
         {"tabs", makeTabsSheet},
+        {"font", makeFontSheet},
+        {"paragraph", makeParagraphSheet},
+        {"styleEdit", makeStyleEditSheet},
+        {"docProps", makePropertiesSheet},
     };
     if (dialog.id == "confirm" || dialog.id == core::kConfirmUnsavedDialog)
         return makeConfirmSheet(ctx, dialog);

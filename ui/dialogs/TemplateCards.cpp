@@ -11,6 +11,8 @@
 #include "ui/dialogs/DialogSupport.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
@@ -44,21 +46,41 @@ TemplateCards::TemplateCards(core::AppContext& ctx,
     grid->setSpacing(12);
     int i = 0;
     for (const model::TemplateInfo& info : model::templates()) {
+        // A button holding the picture and a label: a button's own text cannot wrap, and the
+        // descriptions are longer than a third of the row.
         auto* card = new QPushButton(this);
         card->setObjectName(QStringLiteral("template_") + q(info.id));
-        card->setText(text(ctx, info.nameKey.c_str(), info.name.c_str()) + QStringLiteral("\n") +
-                      text(ctx, info.descriptionKey.c_str(), info.description.c_str()));
-        card->setAccessibleName(text(ctx, info.nameKey.c_str(), info.name.c_str()));
-        card->setIcon(QIcon(accentSwatch(info.accent)));
-        card->setIconSize(QSize(kIconSize, kIconSize));
+        const QString name = text(ctx, info.nameKey.c_str(), info.name.c_str());
+        card->setAccessibleName(name);
         card->setMinimumHeight(kIconSize + 16);
         // Cards share the row's width rather than asking for their whole description's width.
         card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        card->setStyleSheet(QStringLiteral("text-align: left; padding: 8px;"));
         card->setAutoDefault(false);
+        auto* row = new QHBoxLayout(card);
+        row->setContentsMargins(8, 8, 8, 8);
+        row->setSpacing(10);
+        auto* picture = new QLabel(card);
+        picture->setFixedSize(kIconSize, kIconSize);
+        picture->setAlignment(Qt::AlignCenter);
+        picture->setPixmap(accentSwatch(info.accent));
+        picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(picture);
+        auto* words =
+            new QLabel(QStringLiteral("<b>%1</b><br>%2")
+                           .arg(name.toHtmlEscaped(),
+                                text(ctx, info.descriptionKey.c_str(), info.description.c_str())
+                                    .toHtmlEscaped()),
+                       card);
+        words->setObjectName(QStringLiteral("templateText"));
+        words->setTextFormat(Qt::RichText);
+        words->setWordWrap(true);
+        words->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        words->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        words->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(words, 1);
         connect(card, &QPushButton::clicked, this, [choose, id = info.id] { choose(id); });
         grid->addWidget(card, i / 3, i % 3);
-        cards_.emplace_back(info.id, card);
+        cards_.push_back({info.id, picture});
         ++i;
     }
 }
@@ -70,10 +92,11 @@ void TemplateCards::showEvent(QShowEvent* event) {
 
 void TemplateCards::drawThumbnails() {
     const std::string locale = publicationLocale(ctx_);
-    for (const auto& [id, card] : cards_) {
+    for (const auto& [id, picture] : cards_) {
         const QImage image = thumbnail(ctx_, id, locale);
         if (image.isNull()) continue;
-        card->setIcon(QIcon(QPixmap::fromImage(image)));
+        picture->setPixmap(QPixmap::fromImage(image).scaled(
+            kIconSize, kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     }
 }
 

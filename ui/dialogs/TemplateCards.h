@@ -12,7 +12,7 @@
 #include <QImage>
 #include <QWidget>
 
-class QPushButton;
+class QLabel;
 
 namespace pagora::ui {
 
@@ -34,7 +34,8 @@ private:
     void drawThumbnails();
 
     core::AppContext& ctx_;
-    std::vector<std::pair<std::string, QPushButton*>> cards_;
+    // Each template's picture.
+    std::vector<std::pair<std::string, QLabel*>> cards_;
 };
 
 } // namespace pagora::ui
