@@ -24,6 +24,20 @@ namespace {
 // Bounds on the work one document can cause; the values are those the importer documents.
 constexpr int kMaxVisits = 100000;
 constexpr int kMaxUseDepth = 16;
+
+// Keeps an element on the list of elements being drawn while it is drawn.
+class Walking {
+public:
+    Walking(std::vector<const Node*>& list, const Node& node) : list_(list) {
+        list_.push_back(&node);
+    }
+    ~Walking() { list_.pop_back(); }
+    Walking(const Walking&) = delete;
+    Walking& operator=(const Walking&) = delete;
+
+private:
+    std::vector<const Node*>& list_;
+};
 constexpr double kDefaultFontSize = 16;
 
 // Properties that children take from their parent unless they set their own.
@@ -386,6 +400,7 @@ private:
         }
         const std::string_view name = n.localName();
         if (kSkipped.contains(name)) return;
+        const Walking walking(walking_, n);
         const Style style = computeStyle(n, parentStyle);
         if (style.get("display") == "none") return;
 
@@ -483,11 +498,20 @@ private:
                  " not found.");
             return;
         }
+        // A reference to an element that is being drawn (the use's own ancestor, or an element
+        // whose drawing led here through other uses) would repeat itself without end: skipped,
+        // as viewers do. Without this check two such uses in one group double the work at each
+        // level until the nesting limit.
+        if (std::find(walking_.begin(), walking_.end(), target) != walking_.end()) {
+            warn("<use> reference " + *href + " refers to an element that contains it; ignored.");
+            return;
+        }
         if (useDepth_ >= kMaxUseDepth) {
             warn("<use> nesting too deep (cycle?).");
             return;
         }
         ++useDepth_;
+        const Walking walkingTarget(walking_, *target);
         const Matrix moved =
             model::multiply(m, model::translate(lengthX(n, "x", style), lengthY(n, "y", style)));
         const std::string_view name = target->localName();
@@ -976,6 +1000,8 @@ private:
     std::unordered_map<std::string, const Node*> ids_;
     StyleSheet sheet_;
     std::vector<Viewport> viewports_;
+    // The elements being drawn, outermost first, for finding <use> cycles.
+    std::vector<const Node*> walking_;
     int visits_ = 0;
     int useDepth_ = 0;
     int clipDepth_ = 0;
