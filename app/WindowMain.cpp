@@ -138,8 +138,8 @@ int runWindow(int argc, char** argv, const pagora::app::WindowArguments& args) {
              context.commands->registerImporter(
                  pagora::core::withWarningRule(pagora::svgimport::metafileImporter()));
          }});
-    // The canvas and the screen renderer are linked in; the window shows the canvas.
-    for (const char* name : {"canvas", "render"})
+    // The canvas, the screen renderer, the exporters and the importers are linked in.
+    for (const char* name : {"canvas", "render", "export", "import"})
         options.subsystems[name] = [] { return std::make_shared<pagora::core::Subsystem>(); };
 
 #ifdef PAGORA_HAVE_HOST
