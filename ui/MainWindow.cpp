@@ -815,6 +815,8 @@ void MainWindow::applyAppearance(const core::Appearance& appearance) {
     canvasView_->setPasteboardColor(QColor(colorsFor(appearance.theme).canvasArea));
     setLayoutDirection(appearance.direction == core::TextDirection::Rtl ? Qt::RightToLeft
                                                                         : Qt::LeftToRight);
+    // The ribbon's icons are drawn in the theme's colours.
+    if (ribbon_) ribbon_->refresh();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
