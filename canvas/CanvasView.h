@@ -80,9 +80,7 @@ public:
     // Receives dropped files with the page point (of the active page) they were dropped at.
     using PlaceFiles =
         std::function<void(std::vector<core::OpenedFile>, std::optional<model::Point>)>;
-    void setPlaceFiles(PlaceFiles place) {
-        placeFiles_ = std::move(place);
-    }
+    void setPlaceFiles(PlaceFiles place) { placeFiles_ = std::move(place); }
     // Shows a warning to the user (pasted content that was left out); may be empty.
     void setWarn(std::function<void(const std::string&)> warn) { warn_ = std::move(warn); }
     // The platform's kind of keyboard: macOS or another.
@@ -92,6 +90,18 @@ public:
         pasteboard_ = color;
         invalidateContent();
     }
+    // The rulers' background, ticks and labels, and border line (the theme's chrome, muted text
+    // and border).
+    struct RulerColors {
+        QColor background{0xf3, 0xf4, 0xf6};
+        QColor ink{0x5f, 0x66, 0x72};
+        QColor border{0xc9, 0xcc, 0xd2};
+    };
+    void setRulerColors(const RulerColors& colors) {
+        rulerColors_ = colors;
+        update();
+    }
+    const RulerColors& rulerColors() const { return rulerColors_; }
 
     // ---- Objects, guides and frame linking ----------------------------------------------------
 
@@ -289,6 +299,7 @@ private:
     QImage content_;
     std::optional<ContentKey> contentKey_;
     QColor pasteboard_{0xe4, 0xe6, 0xea};
+    RulerColors rulerColors_;
     std::uint64_t contentRenders_ = 0;
     double lastDpr_ = 1;
 

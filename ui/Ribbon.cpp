@@ -431,12 +431,23 @@ QWidget* Ribbon::colorControl(const RibbonControl& control, QWidget* parent) {
             button->setColor(shown, ctx_.editor->publication()->swatches);
         });
     }
-    if (control.size == ControlSize::Icon) return button;
+    // Beside the button: its label, or for the text colours the sign of what it colours.
     auto* box = new QWidget(parent);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(4, 0, 0, 0);
-    row->setSpacing(6);
-    row->addWidget(new QLabel(q(control.label), box));
+    row->setSpacing(control.size == ControlSize::Icon ? 1 : 6);
+    auto* sign = new QLabel(box);
+    if (control.size == ControlSize::Icon) {
+        const QIcon icon =
+            ribbonIcon(kind == "fontColor" ? "ui.fontColor" : "ui.highlight", colors());
+        refreshers_.push_back([sign, button, icon] {
+            sign->setPixmap(icon.pixmap(QSize(kSmallIconSize, kSmallIconSize),
+                                        button->isEnabled() ? QIcon::Normal : QIcon::Disabled));
+        });
+    } else {
+        sign->setText(q(control.label));
+    }
+    row->addWidget(sign);
     row->addWidget(button);
     row->addStretch(1);
     return box;

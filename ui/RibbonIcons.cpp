@@ -299,12 +299,25 @@ const std::map<std::string, Entry, std::less<>>& drawings() {
             i.poly({{4.8, 6}, {1.5, 8}, {4.8, 10}}, true, true);
         });
         add("format.ltr", [](Ink& i) {
-            i.text(QStringLiteral("¶"), {3, 0.5, 10, 9.5}, 9);
-            i.arrow(2, 13, 14.5, 13);
+            i.text(QStringLiteral("¶"), {3, 0, 10, 9}, 10, QFont::Bold);
+            i.width(1.5);
+            i.arrow(1.5, 13, 14.5, 13, 3.4);
         });
         add("format.rtl", [](Ink& i) {
-            i.text(QStringLiteral("¶"), {3, 0.5, 10, 9.5}, 9);
-            i.arrow(14, 13, 1.5, 13);
+            i.text(QStringLiteral("¶"), {3, 0, 10, 9}, 10, QFont::Bold);
+            i.width(1.5);
+            i.arrow(14.5, 13, 1.5, 13, 3.4);
+        });
+        // The colour pickers' signs: a letter over a bar, and a marker pen.
+        add("ui.fontColor", [](Ink& i) {
+            i.text("A", {1, 0, 14, 11}, 11, QFont::Bold);
+            i.fillRect(1.5, 12.5, 13, 2.5, 0.5);
+        });
+        add("ui.highlight", [](Ink& i) {
+            i.poly({{5, 10}, {11.5, 2.5}, {14, 5}, {7.5, 12.5}}, true);
+            i.poly({{5, 10}, {7.5, 12.5}, {5.5, 13.5}, {4, 12}}, true, true);
+            i.faint(true);
+            i.fillRect(1, 14, 14, 2);
         });
         add("format.align.left", [](Ink& i) {
             rows(i, {{1.5, 14.5}, {1.5, 10}, {1.5, 14.5}, {1.5, 8}});

@@ -26,6 +26,8 @@ QString windowStyleSheet(const ThemeColors& c) {
         "#ribbonPanel QToolButton:checked { background: {sunken};"
         " border: 1px solid {strongBorder}; }"
         "#ribbonPanel QToolButton:disabled { color: {faintText}; }"
+        // A colour button showing no colour still shows where it is.
+        "#ribbonPanel pagora--ui--ColorButton { border: 1px solid {strongBorder}; }"
         "#groupLabel { color: {mutedText}; font-size: 11.5px; }"
         "#statusBar { background: {chrome}; border-top: 1px solid {border}; }"
         "#statusBar QLabel, #statusBar QToolButton { color: {mutedText}; font-size: 11.5px; }"
