@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -33,6 +34,27 @@ namespace {
 
 QString q(const std::string& text) {
     return QString::fromStdString(text);
+}
+
+// Large buttons are 54 to 86 px wide; one wider than this takes its label on two lines, so a
+// tab's groups fit a 1440 px window.
+constexpr int kCompactLargeWidth = 64;
+
+// The label broken at the space that best balances its two lines (a tool button elides a
+// long single line).
+QString twoLines(const QString& text, const QFontMetrics& metrics) {
+    int best = -1;
+    int bestWidest = 0;
+    for (int at = text.indexOf(u' '); at >= 0; at = text.indexOf(u' ', at + 1)) {
+        const int widest = std::max(metrics.horizontalAdvance(text.left(at)),
+                                    metrics.horizontalAdvance(text.mid(at + 1)));
+        if (best < 0 || widest < bestWidest) {
+            best = at;
+            bestWidest = widest;
+        }
+    }
+    if (best < 0) return text;
+    return text.left(best) + u'\n' + text.mid(best + 1);
 }
 
 std::string withoutEllipsis(std::string label) {
@@ -69,8 +91,8 @@ Ribbon::Ribbon(core::AppContext& context, QWidget* parent) : QWidget(parent), ct
     panel_ = new QWidget;
     panel_->setObjectName(QStringLiteral("ribbonPanel"));
     panelLayout_ = new QHBoxLayout(panel_);
-    panelLayout_->setContentsMargins(6, 4, 6, 4);
-    panelLayout_->setSpacing(4);
+    panelLayout_->setContentsMargins(4, 4, 4, 4);
+    panelLayout_->setSpacing(2);
     panelScroll_->setWidget(panel_);
     layout->addWidget(panelScroll_);
     setFocusPolicy(Qt::NoFocus);
@@ -254,7 +276,6 @@ QToolButton* Ribbon::commandButton(const RibbonControl& control, QWidget* parent
     button->setObjectName(q(control.id));
     if (command && command->isChecked) button->setCheckable(true);
     setIcon(button, control);
-    if (control.size == ControlSize::Large) button->setMaximumWidth(86);
     const std::string id = control.id;
     connect(button, &QToolButton::clicked, this, [this, id] {
         // A checkable button flips itself on click; the command's state decides.
@@ -292,6 +313,14 @@ void Ribbon::setIcon(QToolButton* button, const RibbonControl& control) {
     case ControlSize::Large:
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setMinimumSize(54, 78);
+        // Measured with the window's style sheet, which sets the font and padding.
+        button->ensurePolished();
+        if (button->sizeHint().width() > kCompactLargeWidth)
+            button->setText(twoLines(button->text(), button->fontMetrics()));
+        // Never squeezed below what the label needs, even a single word wider than the usual
+        // 86 px; a narrow window scrolls the groups.
+        button->setMinimumWidth(std::max(button->sizeHint().width(), 54));
+        button->setMaximumWidth(std::max(button->sizeHint().width(), 86));
         break;
     case ControlSize::Small:
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -737,7 +766,7 @@ void Ribbon::rebuildPanel() {
         auto* box = new QWidget(panel_);
         box->setObjectName(QStringLiteral("ribbonGroup"));
         auto* column = new QVBoxLayout(box);
-        column->setContentsMargins(4, 0, 4, 0);
+        column->setContentsMargins(2, 0, 2, 0);
         column->setSpacing(2);
         auto* controls = new QHBoxLayout;
         controls->setSpacing(2);

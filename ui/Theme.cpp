@@ -21,7 +21,7 @@ QString windowStyleSheet(const ThemeColors& c) {
         "#fileButton { background: {accent}; color: {onAccent}; border-radius: 4px; }"
         "#ribbonPanel { background: {chrome}; }"
         "#ribbonGroup { border-right: 1px solid {border}; }"
-        "#ribbonPanel QToolButton { color: {text}; border-radius: 4px; padding: 2px 4px; }"
+        "#ribbonPanel QToolButton { color: {text}; border-radius: 4px; padding: 2px 2px; }"
         "#ribbonPanel QToolButton:hover { background: {sunken}; }"
         "#ribbonPanel QToolButton:checked { background: {sunken};"
         " border: 1px solid {strongBorder}; }"

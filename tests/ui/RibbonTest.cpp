@@ -159,6 +159,7 @@ protected:
     void showTab(const std::string& id) {
         ribbon().showTab(id);
         QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     }
     // Puts one story through the frames, top to bottom on the first page.
     void chain(const std::vector<std::string>& frameIds) {
@@ -389,37 +390,42 @@ TEST_F(RibbonWindowTest, FontGroupHasTheColourPickersAndTheyFollowTheText) {
     EXPECT_EQ(model::colorFromJson(chars["highlight"]), model::rgb(1, 1, 0));
 }
 
-// Every command button of the Home tab shows its icon or its label, and no small button is
-// narrower than its label needs (the Paragraph group once showed "ncrease Indent").
-TEST_F(RibbonWindowTest, HomeButtonsShowAnIconOrTheirWholeLabel) {
+// Every command button of the Home tab shows its icon or its label, and no button that shows a
+// label is narrower than the label needs, on any fixed tab (the Paragraph group once showed
+// "ncrease Indent", the Arrange tab "Bring…Front").
+TEST_F(RibbonWindowTest, ButtonsShowAnIconOrTheirWholeLabel) {
     for (const char* theme : {"light", "dark"}) {
         SCOPED_TRACE(theme);
         ctx().settings.update({{"theme", theme}});
         ctx().applyThemeAndLanguage();
-        showTab("home");
-        int checked = 0, withIcon = 0;
-        for (QToolButton* button :
-             ribbon().findChild<QWidget*>("ribbonPanel")->findChildren<QToolButton*>()) {
-            const std::string id = button->objectName().toStdString();
-            if (!ctx().commands->command(id) && id.rfind("ui.", 0) != 0 &&
-                id.rfind("menu:", 0) != 0)
-                continue;
-            SCOPED_TRACE(id);
-            ++checked;
-            const bool iconOnly = button->toolButtonStyle() == Qt::ToolButtonIconOnly;
-            EXPECT_TRUE(!button->icon().isNull() || (!iconOnly && !button->text().isEmpty()));
-            withIcon += !button->icon().isNull();
-            if (button->toolButtonStyle() == Qt::ToolButtonTextBesideIcon ||
-                button->toolButtonStyle() == Qt::ToolButtonTextOnly) {
-                EXPECT_GE(button->width(), button->sizeHint().width());
+        for (const char* tab : {"home", "insert", "pageDesign", "arrange", "view"}) {
+            SCOPED_TRACE(tab);
+            showTab(tab);
+            int checked = 0, withIcon = 0;
+            for (QToolButton* button :
+                 ribbon().findChild<QWidget*>("ribbonPanel")->findChildren<QToolButton*>()) {
+                const std::string id = button->objectName().toStdString();
+                if (!ctx().commands->command(id) && id.rfind("ui.", 0) != 0 &&
+                    id.rfind("menu:", 0) != 0)
+                    continue;
+                SCOPED_TRACE(id);
+                ++checked;
+                const bool iconOnly = button->toolButtonStyle() == Qt::ToolButtonIconOnly;
+                EXPECT_TRUE(!button->icon().isNull() || (!iconOnly && !button->text().isEmpty()));
+                withIcon += !button->icon().isNull();
+                if (!iconOnly) {
+                    EXPECT_GE(button->width(), button->sizeHint().width());
+                } else {
+                    EXPECT_FALSE(button->accessibleName().isEmpty());
+                }
             }
-            if (iconOnly) {
-                EXPECT_FALSE(button->accessibleName().isEmpty());
+            if (std::string(tab) == "home") {
+                EXPECT_GT(checked, 30);
+                EXPECT_GT(withIcon, 30);
             }
         }
-        EXPECT_GT(checked, 30);
-        EXPECT_GT(withIcon, 30);
         // The icons follow the theme.
+        showTab("home");
         const QIcon bold = ribbon().buttonFor("format.bold")->icon();
         const ui::ThemeColors& colors =
             std::string(theme) == "dark" ? ui::kDarkTheme : ui::kLightTheme;
