@@ -38,7 +38,7 @@ QString q(const std::string& text) {
 
 // Large buttons are 54 to 86 px wide; one wider than this takes its label on two lines, so a
 // tab's groups fit a 1440 px window.
-constexpr int kCompactLargeWidth = 64;
+constexpr int kCompactLargeWidth = 72;
 
 // The label broken at the space that best balances its two lines (a tool button elides a
 // long single line).

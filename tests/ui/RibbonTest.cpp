@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -419,6 +421,8 @@ TEST_F(RibbonWindowTest, ButtonsShowAnIconOrTheirWholeLabel) {
                     EXPECT_FALSE(button->accessibleName().isEmpty());
                 }
             }
+            // The groups fit the window's 1440 px without scrolling.
+            EXPECT_FALSE(ribbon().findChild<QScrollArea*>()->horizontalScrollBar()->isVisible());
             if (std::string(tab) == "home") {
                 EXPECT_GT(checked, 30);
                 EXPECT_GT(withIcon, 30);
