@@ -5,6 +5,7 @@
 #include <map>
 #include <numbers>
 #include <string>
+#include <tuple>
 
 #include <QIconEngine>
 #include <QPainter>
@@ -850,11 +851,16 @@ public:
         painter->restore();
     }
 
+    // Buttons ask for the pixmap on every paint: each size and mode is drawn once.
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        const auto key = std::tuple(size.width(), size.height(), int(mode));
+        if (const auto it = cache_.find(key); it != cache_.end()) return it->second;
         QPixmap pixmap(size);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
         paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        painter.end();
+        cache_.emplace(key, pixmap);
         return pixmap;
     }
 
@@ -863,6 +869,7 @@ public:
 private:
     Entry entry_;
     QColor normal_, disabled_;
+    std::map<std::tuple<int, int, int>, QPixmap> cache_;
 };
 
 } // namespace
