@@ -23,9 +23,6 @@ namespace pagora::canvas {
 namespace {
 
 const QColor kShadow(0, 0, 0, 46);
-const QColor kRulerBackground(0xf3, 0xf4, 0xf6);
-const QColor kRulerInk(0x5f, 0x66, 0x72);
-const QColor kRulerBorder(0xc9, 0xcc, 0xd2);
 const QColor kPointerMark(0x1a, 0x73, 0xe8);
 const QColor kSpine(95, 102, 114, 140);
 
@@ -350,9 +347,9 @@ void CanvasView::paintRulers(QPainter& painter) {
     //    pointer's marks; 4. the corner's zero-point symbol.
     painter.setRenderHint(QPainter::Antialiasing, false);
     const double w = width(), h = height();
-    painter.fillRect(QRectF(0, 0, w, kRulerSize), kRulerBackground);
-    painter.fillRect(QRectF(0, 0, kRulerSize, h), kRulerBackground);
-    painter.setPen(QPen(kRulerBorder, 1));
+    painter.fillRect(QRectF(0, 0, w, kRulerSize), rulerColors_.background);
+    painter.fillRect(QRectF(0, 0, kRulerSize, h), rulerColors_.background);
+    painter.setPen(QPen(rulerColors_.border, 1));
     painter.drawLine(QPointF(kRulerSize, 19.5), QPointF(w, 19.5));
     painter.drawLine(QPointF(19.5, kRulerSize), QPointF(19.5, h));
     const PagePlacement* active = activePlacement();
@@ -364,7 +361,7 @@ void CanvasView::paintRulers(QPainter& painter) {
         QFont font = painter.font();
         font.setPixelSize(9);
         painter.setFont(font);
-        painter.setPen(QPen(kRulerInk, 1));
+        painter.setPen(QPen(rulerColors_.ink, 1));
         painter.save();
         painter.setClipRect(QRectF(kRulerSize, 0, w - kRulerSize, kRulerSize));
         for (const RulerTick& tick : viewport_.rulerTicks(unit, origin.x, true)) {
@@ -395,9 +392,9 @@ void CanvasView::paintRulers(QPainter& painter) {
         if (x > kRulerSize) painter.drawLine(QPointF(x, 0), QPointF(x, kRulerSize - 1));
         if (y > kRulerSize) painter.drawLine(QPointF(0, y), QPointF(kRulerSize - 1, y));
     }
-    painter.fillRect(QRectF(0, 0, kRulerSize, kRulerSize), kRulerBackground);
+    painter.fillRect(QRectF(0, 0, kRulerSize, kRulerSize), rulerColors_.background);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(QPen(kRulerInk, 1));
+    painter.setPen(QPen(rulerColors_.ink, 1));
     painter.drawLine(QPointF(4, 10.5), QPointF(16, 10.5));
     painter.drawLine(QPointF(10.5, 4), QPointF(10.5, 16));
     painter.drawEllipse(QPointF(10.5, 10.5), 3.5, 3.5);

@@ -90,6 +90,18 @@ public:
         pasteboard_ = color;
         invalidateContent();
     }
+    // The rulers' background, ticks and labels, and border line (the theme's chrome, muted text
+    // and border).
+    struct RulerColors {
+        QColor background{0xf3, 0xf4, 0xf6};
+        QColor ink{0x5f, 0x66, 0x72};
+        QColor border{0xc9, 0xcc, 0xd2};
+    };
+    void setRulerColors(const RulerColors& colors) {
+        rulerColors_ = colors;
+        update();
+    }
+    const RulerColors& rulerColors() const { return rulerColors_; }
 
     // ---- Objects, guides and frame linking ----------------------------------------------------
 
@@ -293,6 +305,7 @@ private:
     QImage content_;
     std::optional<ContentKey> contentKey_;
     QColor pasteboard_{0xe4, 0xe6, 0xea};
+    RulerColors rulerColors_;
     std::uint64_t contentRenders_ = 0;
     double lastDpr_ = 1;
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 
 #include "core/Autoflow.h"
 #include "core/CommandBuilding.h"
@@ -15,6 +14,7 @@
 #include "core/Log.h"
 #include "core/Notifications.h"
 #include "core/Settings.h"
+#include "core/ShapePresets.h"
 #include "core/UiState.h"
 #include "model/ItemOperations.h"
 #include "model/NewRecords.h"
@@ -66,76 +66,6 @@ void notify(CommandHost& host, const std::string& text, ToastKind kind) {
 
 std::string displayName(CommandHost& host) {
     return host.session ? host.session->displayName() : std::string("Untitled");
-}
-
-// Splits "M 0 18 L 62 18 Z" (absolute letters and numbers separated by blanks).
-model::Path parsePath(std::string_view text) {
-    std::istringstream in{std::string(text)};
-    in.imbue(std::locale::classic());
-    model::Path path;
-    std::string token;
-    while (in >> token) {
-        model::PathCommand command;
-        command.op = token[0];
-        for (int i = 0; i < command.coordinateCount(); ++i)
-            in >> command.v[static_cast<std::size_t>(i)];
-        path.push_back(command);
-    }
-    return path;
-}
-
-struct ShapeEntry {
-    const char* key;
-    const char* label;
-    model::ShapeGeometry geometry;
-};
-
-model::ShapeGeometry geometry(model::ShapeKind kind, double a = 0, double b = 0) {
-    model::ShapeGeometry g;
-    g.kind = kind;
-    if (kind == model::ShapeKind::Rect) g.cornerRadius = a;
-    if (kind == model::ShapeKind::Polygon) g.sides = a;
-    if (kind == model::ShapeKind::Star) {
-        g.points = a;
-        g.innerRatio = b;
-    }
-    return g;
-}
-
-model::ShapeGeometry pathGeometry(double width, double height, const char* path) {
-    model::ShapeGeometry g;
-    g.kind = model::ShapeKind::Path;
-    g.viewBox = {width, height};
-    g.commands = parsePath(path);
-    return g;
-}
-
-std::vector<ShapeEntry> shapeEntries() {
-    using K = model::ShapeKind;
-    return {
-        {"rect", "Rectangle", geometry(K::Rect, 0)},
-        {"roundRect", "Rounded Rectangle", geometry(K::Rect, 18)},
-        {"ellipse", "Oval", geometry(K::Ellipse)},
-        {"line", "Line", geometry(K::Line)},
-        {"triangle", "Triangle", geometry(K::Polygon, 3)},
-        {"pentagon", "Pentagon", geometry(K::Polygon, 5)},
-        {"hexagon", "Hexagon", geometry(K::Polygon, 6)},
-        {"octagon", "Octagon", geometry(K::Polygon, 8)},
-        {"star5", "5-Point Star", geometry(K::Star, 5, 0.45)},
-        {"star8", "8-Point Star", geometry(K::Star, 8, 0.6)},
-        {"burst", "Explosion", geometry(K::Star, 16, 0.75)},
-        {"diamond", "Diamond", geometry(K::Polygon, 4)},
-        {"arrowRight", "Right Arrow",
-         pathGeometry(100, 60, "M 0 18 L 62 18 L 62 0 L 100 30 L 62 60 L 62 42 L 0 42 Z")},
-        {"heart", "Heart",
-         pathGeometry(100, 90,
-                      "M 50 88 C 20 65 0 45 0 25 C 0 10 12 0 27 0 C 38 0 46 6 50 15 "
-                      "C 54 6 62 0 73 0 C 88 0 100 10 100 25 C 100 45 80 65 50 88 Z")},
-        {"callout", "Speech Bubble",
-         pathGeometry(100, 80,
-                      "M 10 0 L 90 0 Q 100 0 100 10 L 100 50 Q 100 60 90 60 L 40 60 L 20 80 "
-                      "L 24 60 L 10 60 Q 0 60 0 50 L 0 10 Q 0 0 10 0 Z")},
-    };
 }
 
 std::string iconFor(const model::ShapeGeometry& g) {
@@ -561,11 +491,11 @@ void registerAppCommands(ExtensionRegistry& registry, CommandHost& host) {
     {
         using K = model::ShapeKind;
         const std::vector<std::tuple<const char*, const char*, model::ShapeGeometry>> clips{
-            {"rect", "Rectangle", geometry(K::Rect, 0)},
-            {"rounded", "Rounded", geometry(K::Rect, 18)},
-            {"ellipse", "Oval", geometry(K::Ellipse)},
-            {"hexagon", "Hexagon", geometry(K::Polygon, 6)},
-            {"star", "Star", geometry(K::Star, 5, 0.5)},
+            {"rect", "Rectangle", shapeGeometry(K::Rect, 0)},
+            {"rounded", "Rounded", shapeGeometry(K::Rect, 18)},
+            {"ellipse", "Oval", shapeGeometry(K::Ellipse)},
+            {"hexagon", "Hexagon", shapeGeometry(K::Polygon, 6)},
+            {"star", "Star", shapeGeometry(K::Star, 5, 0.5)},
         };
         for (const auto& [key, label, clip] : clips) {
             add(make(
@@ -757,7 +687,7 @@ void registerAppCommands(ExtensionRegistry& registry, CommandHost& host) {
              }));
     add(make("insert.table", "Table…", {}, "insert", {},
              [h](Editor&, const Json&) { dialog(*h, "insertTable"); }));
-    for (const ShapeEntry& entry : shapeEntries()) {
+    for (const ShapePreset& entry : shapePresets()) {
         Command c = make(std::string("insert.shape.") + entry.key, entry.label, {}, "insert/shapes",
                          {}, [geometry = entry.geometry](Editor& e, const Json&) {
                              const model::PageSetup& setup = e.publication()->setup;

@@ -817,9 +817,14 @@ void MainWindow::applyAppearance(const core::Appearance& appearance) {
     QApplication::setPalette(themePalette(colorsFor(appearance.theme)));
     setStyleSheet(windowStyleSheet(colorsFor(appearance.theme)));
     canvas_->setDark(appearance.theme == "dark");
-    canvasView_->setPasteboardColor(QColor(colorsFor(appearance.theme).canvasArea));
+    const ThemeColors& colors = colorsFor(appearance.theme);
+    canvasView_->setPasteboardColor(QColor(colors.canvasArea));
+    canvasView_->setRulerColors(
+        {QColor(colors.chrome), QColor(colors.mutedText), QColor(colors.border)});
     setLayoutDirection(appearance.direction == core::TextDirection::Rtl ? Qt::RightToLeft
                                                                         : Qt::LeftToRight);
+    // The ribbon's icons are drawn in the theme's colours.
+    if (ribbon_) ribbon_->refresh();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

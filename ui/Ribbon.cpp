@@ -1,11 +1,14 @@
 #include "ui/Ribbon.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -14,9 +17,16 @@
 #include "model/ItemOperations.h"
 #include "model/PageOperations.h"
 #include "model/PaperSize.h"
+#include "model/PublicationJson.h"
 #include "model/Structure.h"
+#include "ui/ColorPicker.h"
 #include "ui/ColorSchemes.h"
 #include "ui/FontPicker.h"
+#include "ui/NumberField.h"
+#include "ui/RibbonGalleries.h"
+#include "ui/RibbonIcons.h"
+#include "ui/StyleFace.h"
+#include "ui/Theme.h"
 
 namespace pagora::ui {
 
@@ -24,6 +34,27 @@ namespace {
 
 QString q(const std::string& text) {
     return QString::fromStdString(text);
+}
+
+// Large buttons are 54 to 86 px wide; one wider than this takes its label on two lines, so a
+// tab's groups fit a 1440 px window.
+constexpr int kCompactLargeWidth = 72;
+
+// The label broken at the space that best balances its two lines (a tool button elides a
+// long single line).
+QString twoLines(const QString& text, const QFontMetrics& metrics) {
+    int best = -1;
+    int bestWidest = 0;
+    for (int at = text.indexOf(u' '); at >= 0; at = text.indexOf(u' ', at + 1)) {
+        const int widest = std::max(metrics.horizontalAdvance(text.left(at)),
+                                    metrics.horizontalAdvance(text.mid(at + 1)));
+        if (best < 0 || widest < bestWidest) {
+            best = at;
+            bestWidest = widest;
+        }
+    }
+    if (best < 0) return text;
+    return text.left(best) + u'\n' + text.mid(best + 1);
 }
 
 std::string withoutEllipsis(std::string label) {
@@ -49,13 +80,21 @@ Ribbon::Ribbon(core::AppContext& context, QWidget* parent) : QWidget(parent), ct
     tabLayout_->setContentsMargins(6, 0, 6, 0);
     tabLayout_->setSpacing(2);
     layout->addWidget(tabRow_);
-    panel_ = new QWidget(this);
+    // A window too narrow for the tab's groups scrolls them rather than squeezing them on top
+    // of each other.
+    panelScroll_ = new QScrollArea(this);
+    panelScroll_->setFrameShape(QFrame::NoFrame);
+    panelScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    panelScroll_->setWidgetResizable(true);
+    panelScroll_->setFixedHeight(100);
+    panelScroll_->setFocusPolicy(Qt::NoFocus);
+    panel_ = new QWidget;
     panel_->setObjectName(QStringLiteral("ribbonPanel"));
-    panel_->setFixedHeight(100);
     panelLayout_ = new QHBoxLayout(panel_);
-    panelLayout_->setContentsMargins(6, 4, 6, 4);
-    panelLayout_->setSpacing(4);
-    layout->addWidget(panel_);
+    panelLayout_->setContentsMargins(4, 4, 4, 4);
+    panelLayout_->setSpacing(2);
+    panelScroll_->setWidget(panel_);
+    layout->addWidget(panelScroll_);
     setFocusPolicy(Qt::NoFocus);
     refresh();
 }
@@ -79,13 +118,21 @@ void Ribbon::refresh() {
                     [](const RibbonTab& a, const RibbonTab& b) { return a.id == b.id; });
     tabs_ = std::move(tabs);
     shownTab_ = shownTab(tabs_, ctx_.ui.get().ribbonTab);
-    if (tabsChanged || tabButtons_.empty()) rebuildTabs();
+    // The icons are drawn in the theme's colours: a new theme builds the buttons again.
+    const bool themeChanged = builtTheme_ != ctx_.currentTheme();
+    builtTheme_ = ctx_.currentTheme();
+    if (themeChanged) builtTab_.clear();
+    if (tabsChanged || themeChanged || tabButtons_.empty()) rebuildTabs();
     for (auto& [button, id] : tabButtons_)
         button->setChecked(id == shownTab_);
     if (builtTab_ != shownTab_) rebuildPanel();
     refreshPickers();
+    for (const auto& refreshControl : refreshers_)
+        refreshControl();
+    if (stylesGallery_) stylesGallery_->refresh();
+    if (shapesGallery_) shapesGallery_->refresh();
     if (!ctx_.settings.current().ribbonCollapsed) peeking_ = false;
-    panel_->setVisible(!ctx_.settings.current().ribbonCollapsed || peeking_);
+    panelScroll_->setVisible(!ctx_.settings.current().ribbonCollapsed || peeking_);
     if (collapse_) collapse_->setText(ctx_.settings.current().ribbonCollapsed ? "⌄" : "⌃");
     if (!ctx_.commands) return;
     for (auto& [button, id] : buttons_) {
@@ -228,13 +275,7 @@ QToolButton* Ribbon::commandButton(const RibbonControl& control, QWidget* parent
     button->setAccessibleName(q(commandLabel.empty() ? text : commandLabel));
     button->setObjectName(q(control.id));
     if (command && command->isChecked) button->setCheckable(true);
-    if (control.size == ControlSize::Large) {
-        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        button->setMinimumSize(54, 78);
-        button->setMaximumWidth(86);
-    } else {
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    }
+    setIcon(button, control);
     const std::string id = control.id;
     connect(button, &QToolButton::clicked, this, [this, id] {
         // A checkable button flips itself on click; the command's state decides.
@@ -257,6 +298,230 @@ QToolButton* Ribbon::commandButton(const RibbonControl& control, QWidget* parent
     return button;
 }
 
+const ThemeColors& Ribbon::colors() const {
+    return ctx_.currentTheme() == "dark" ? kDarkTheme : kLightTheme;
+}
+
+void Ribbon::setIcon(QToolButton* button, const RibbonControl& control) {
+    const QIcon icon = ribbonIcon(control.id, colors());
+    if (!icon.isNull()) {
+        button->setIcon(icon);
+        const int side = control.size == ControlSize::Large ? kLargeIconSize : kSmallIconSize;
+        button->setIconSize(QSize(side, side));
+    }
+    switch (control.size) {
+    case ControlSize::Large:
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setMinimumSize(54, 78);
+        // Measured with the window's style sheet, which sets the font and padding.
+        button->ensurePolished();
+        if (button->sizeHint().width() > kCompactLargeWidth)
+            button->setText(twoLines(button->text(), button->fontMetrics()));
+        // Never squeezed below what the label needs, even a single word wider than the usual
+        // 86 px; a narrow window scrolls the groups.
+        button->setMinimumWidth(std::max(button->sizeHint().width(), 54));
+        button->setMaximumWidth(std::max(button->sizeHint().width(), 86));
+        break;
+    case ControlSize::Small:
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        break;
+    case ControlSize::Icon:
+        // The label stays the tooltip and the accessible name.
+        button->setToolButtonStyle(icon.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+        break;
+    }
+}
+
+QWidget* Ribbon::controlWidget(const RibbonControl& control, QWidget* parent) {
+    const std::string& id = control.id;
+    if (id == "gallery:styles") {
+        stylesGallery_ = new StylesGallery(ctx_, parent);
+        stylesGallery_->onApplied = [this] { refresh(); };
+        return stylesGallery_;
+    }
+    if (id == "gallery:shapes") {
+        // The Home tab is the fullest: its gallery keeps to three tiles a row.
+        shapesGallery_ = new ShapesGallery(ctx_, colors(), shownTab_ == "home" ? 3 : 5, parent);
+        shapesGallery_->onPick = [this](const std::string& command) {
+            run(command);
+            refresh();
+        };
+        return shapesGallery_;
+    }
+    if (id.rfind("color:", 0) == 0) return colorControl(control, parent);
+    if (id == "field:columns") return columnsField(control, parent);
+    if (id == "label:boxPosition") {
+        auto* place = new QLabel(parent);
+        place->setObjectName(QStringLiteral("boxPosition"));
+        refreshers_.push_back([this, place] {
+            const std::optional<ChainPlace> at = chainPlace(*ctx_.editor);
+            place->setVisible(at.has_value());
+            if (at) place->setText(QStringLiteral("Box %1 of %2").arg(at->position).arg(at->count));
+        });
+        return place;
+    }
+    if (id.rfind("menu:", 0) == 0) return menuButton(control, parent);
+    return commandButton(control, parent);
+}
+
+QWidget* Ribbon::colorControl(const RibbonControl& control, QWidget* parent) {
+    using Shown = std::optional<std::optional<model::Color>>;
+    const std::string kind = control.id.substr(std::string_view("color:").size());
+    const bool text = kind == "fontColor" || kind == "highlight";
+    auto* button = new ColorButton(parent);
+    button->setObjectName(q(control.id));
+    const QString name = kind == "fontColor"   ? label("ui.fontColor", "Font colour")
+                         : kind == "highlight" ? label("ui.highlight", "Highlight colour")
+                         : kind == "fill"      ? QStringLiteral("Fill colour")
+                                               : QStringLiteral("Line colour");
+    button->setAccessibleName(name);
+    button->setToolTip(name);
+    button->setAllowNone(kind == "highlight" || kind == "fill");
+    const auto selectedShapes = [this] {
+        std::vector<model::ItemPtr> shapes;
+        if (!ctx_.editor->isEditingText())
+            for (const auto& item : ctx_.editor->selectedItems())
+                if (item->as<model::ShapeData>()) shapes.push_back(item);
+        return shapes;
+    };
+    if (text) {
+        button->onChange = [this, kind](std::optional<model::Color> color, bool) {
+            if (!ctx_.editor || !core::textTargeted(*ctx_.editor)) return;
+            if (kind == "fontColor") {
+                if (color) ctx_.editor->setCharProps(model::Json{{"color", model::toJson(*color)}});
+            } else {
+                ctx_.editor->setCharProps(model::Json{
+                    {"highlight", color ? model::toJson(*color) : model::Json(nullptr)}});
+            }
+        };
+        refreshers_.push_back([this, button, kind] {
+            const model::Publication& doc = *ctx_.editor->publication();
+            const bool enabled = core::textTargeted(*ctx_.editor);
+            button->setEnabled(enabled);
+            Shown shown = std::optional<model::Color>();
+            if (!enabled) {
+                // Without text to format the button shows the default paragraph style's colour.
+                if (kind == "fontColor")
+                    shown = std::optional(
+                        paragraphStyleFace(doc, doc.defaultParagraphStyleId).chars.color);
+            } else {
+                const model::Json chars = ctx_.editor->getSelectionFormat().chars;
+                const auto it = chars.find(kind == "fontColor" ? "color" : "highlight");
+                if (it == chars.end())
+                    shown = std::nullopt; // mixed
+                else if (!it->is_null())
+                    shown = std::optional(model::colorFromJson(*it));
+            }
+            button->setColor(shown, doc.swatches);
+        });
+    } else {
+        const bool fill = kind == "fill";
+        button->onChange = [this, fill, selectedShapes](std::optional<model::Color> color, bool) {
+            std::vector<std::string> ids;
+            for (const model::ItemPtr& item : selectedShapes())
+                ids.push_back(item->id);
+            if (ids.empty() || (!fill && !color)) return;
+            // Live slider changes merge into the one step.
+            ctx_.editor->apply(
+                fill ? "Fill" : "Line",
+                [&](model::Publication& p) {
+                    for (const std::string& itemId : ids)
+                        model::editItem(p, itemId, [&](model::Item& item) {
+                            auto* shape = item.as<model::ShapeData>();
+                            if (fill)
+                                shape->fill = color ? model::solidFill(*color) : model::noFill();
+                            else
+                                shape->stroke.color = color;
+                        });
+                },
+                core::ApplyOptions{fill ? "ribbon.fill" : "ribbon.line", {}});
+        };
+        refreshers_.push_back([this, button, fill, selectedShapes] {
+            const std::vector<model::ItemPtr> shapes = selectedShapes();
+            button->setEnabled(!shapes.empty());
+            // The colour they share; mixed when they differ or a fill is not a plain colour.
+            Shown shown;
+            for (std::size_t i = 0; i < shapes.size(); ++i) {
+                const model::ShapeData& shape = *shapes[i]->as<model::ShapeData>();
+                Shown own;
+                if (!fill)
+                    own = shape.stroke.color;
+                else if (shape.fill.type == model::FillType::None)
+                    own = std::optional<model::Color>();
+                else if (shape.fill.type == model::FillType::Solid)
+                    own = std::optional(shape.fill.color);
+                if (i == 0) {
+                    shown = own;
+                } else if (own != shown) {
+                    shown.reset();
+                    break;
+                }
+            }
+            button->setColor(shown, ctx_.editor->publication()->swatches);
+        });
+    }
+    // Beside the button: its label, or for the text colours the sign of what it colours.
+    auto* box = new QWidget(parent);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(4, 0, 0, 0);
+    row->setSpacing(control.size == ControlSize::Icon ? 1 : 6);
+    auto* sign = new QLabel(box);
+    if (control.size == ControlSize::Icon) {
+        const QIcon icon =
+            ribbonIcon(kind == "fontColor" ? "ui.fontColor" : "ui.highlight", colors());
+        refreshers_.push_back([sign, button, icon] {
+            sign->setPixmap(icon.pixmap(QSize(kSmallIconSize, kSmallIconSize),
+                                        button->isEnabled() ? QIcon::Normal : QIcon::Disabled));
+        });
+    } else {
+        sign->setText(q(control.label));
+    }
+    row->addWidget(sign);
+    row->addWidget(button);
+    row->addStretch(1);
+    return box;
+}
+
+QWidget* Ribbon::columnsField(const RibbonControl& control, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(4, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(new QLabel(q(control.label), box));
+    NumberField::Options options;
+    options.range = {1, 12};
+    options.decimals = 0;
+    auto* field = new NumberField(options, box);
+    field->setObjectName(QStringLiteral("columnsField"));
+    field->setAccessibleName(q(control.label));
+    field->setFixedWidth(48);
+    field->setOnCommit([this](double value) {
+        const model::ItemPtr frame = core::targetFrame(*ctx_.editor);
+        if (!frame) return;
+        const model::Columns& columns = frame->as<model::TextFrameData>()->columns;
+        const int count = std::clamp(static_cast<int>(std::lround(value)), 1, 12);
+        if (count == columns.count) return;
+        ctx_.editor->apply("Columns", [&](model::Publication& p) {
+            model::updateItem(
+                p, frame->id,
+                model::Json{{"columns", {{"count", count}, {"gutter", columns.gutter}}}});
+        });
+    });
+    field->setOnDone([this] {
+        if (auto* canvas = window()->findChild<canvas::CanvasView*>()) canvas->setFocus();
+    });
+    row->addWidget(field);
+    // The box is for one text frame at a time.
+    refreshers_.push_back([this, box, field] {
+        const model::ItemPtr frame = ctx_.editor->selection().itemIds.size() == 1
+                                         ? core::targetFrame(*ctx_.editor)
+                                         : nullptr;
+        box->setVisible(frame != nullptr);
+        if (frame) field->setValue(frame->as<model::TextFrameData>()->columns.count);
+    });
+    return box;
+}
+
 QToolButton* Ribbon::menuButton(const RibbonControl& control, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setFocusPolicy(Qt::NoFocus);
@@ -264,11 +529,9 @@ QToolButton* Ribbon::menuButton(const RibbonControl& control, QWidget* parent) {
     button->setText(q(control.label));
     button->setAccessibleName(q(control.label));
     button->setObjectName(q(control.id));
+    button->setToolTip(q(control.label));
     button->setPopupMode(QToolButton::InstantPopup);
-    if (control.size == ControlSize::Large) {
-        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        button->setMinimumSize(54, 78);
-    }
+    setIcon(button, control);
     auto* menu = new QMenu(button);
     const std::string id = control.id.substr(5);
     connect(menu, &QMenu::aboutToShow, this, [this, menu, id] {
@@ -444,20 +707,6 @@ void Ribbon::fillMenu(QMenu* menu, const std::string& id) {
         menu->addSeparator();
         addCommandAction(menu, "view.masterPage");
         addCommandAction(menu, "page.newMaster");
-    } else if (id == "styles") {
-        const bool enabled = core::textTargeted(editor);
-        for (const auto& [styleId, style] : editor.publication()->paragraphStyles) {
-            QAction* action = menu->addAction(q(style->name));
-            action->setEnabled(enabled);
-            connect(action, &QAction::triggered, this, [this, styleId = styleId] {
-                ctx_.editor->applyParagraphStyle(styleId);
-                refresh();
-            });
-        }
-    } else if (id == "shapes") {
-        if (!ctx_.commands) return;
-        for (const auto& command : ctx_.commands->commands())
-            if (command->category == "insert/shapes") addCommandAction(menu, command->id);
     } else if (id == "schemes") {
         for (const ColorScheme& scheme : colorSchemes()) {
             QAction* action = menu->addAction(QString::fromUtf8(scheme.name));
@@ -510,17 +759,31 @@ void Ribbon::rebuildPanel() {
     builtTab_ = shownTab_;
     fontPicker_ = nullptr;
     sizeBox_ = nullptr;
+    stylesGallery_ = nullptr;
+    shapesGallery_ = nullptr;
+    refreshers_.clear();
     for (const RibbonGroup& group : ribbonGroups(shownTab_)) {
         auto* box = new QWidget(panel_);
         box->setObjectName(QStringLiteral("ribbonGroup"));
         auto* column = new QVBoxLayout(box);
-        column->setContentsMargins(4, 0, 4, 0);
+        column->setContentsMargins(2, 0, 2, 0);
         column->setSpacing(2);
         auto* controls = new QHBoxLayout;
         controls->setSpacing(2);
         QVBoxLayout* smallColumn = nullptr;
         int smallCount = 0;
         QHBoxLayout* pickers = nullptr;
+        // Under a row of pickers the small controls run in two rows; elsewhere they stack
+        // three to a column.
+        const bool hasPickers =
+            std::any_of(group.controls.begin(), group.controls.end(),
+                        [](const RibbonControl& c) { return c.id.rfind("picker:", 0) == 0; });
+        const auto smallTotal =
+            std::count_if(group.controls.begin(), group.controls.end(), [](const RibbonControl& c) {
+                return c.size != ControlSize::Large && c.id.rfind("picker:", 0) != 0;
+            });
+        QHBoxLayout* rowsOf[2] = {nullptr, nullptr};
+        int placedInRows = 0;
         for (const RibbonControl& control : group.controls) {
             if (control.id.rfind("picker:", 0) == 0) {
                 if (!pickers) {
@@ -531,23 +794,36 @@ void Ribbon::rebuildPanel() {
                 pickers->addWidget(pickerWidget(control.id, box));
                 continue;
             }
-            QToolButton* button = control.id.rfind("menu:", 0) == 0 ? menuButton(control, box)
-                                                                    : commandButton(control, box);
+            QWidget* widget = controlWidget(control, box);
             if (control.size == ControlSize::Large) {
                 smallColumn = nullptr;
-                controls->addWidget(button);
+                controls->addWidget(widget);
                 continue;
             }
-            // Small and icon buttons stack three to a column.
+            // A small control keeps the width its label needs, never clipped by its column.
+            widget->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+            if (hasPickers) {
+                const int row = placedInRows++ < (smallTotal + 1) / 2 ? 0 : 1;
+                if (!rowsOf[row]) {
+                    rowsOf[row] = new QHBoxLayout;
+                    rowsOf[row]->setSpacing(1);
+                    column->addLayout(rowsOf[row]);
+                }
+                rowsOf[row]->addWidget(widget);
+                continue;
+            }
             if (!smallColumn || smallCount == 3) {
                 smallColumn = new QVBoxLayout;
                 smallColumn->setSpacing(0);
+                smallColumn->setAlignment(Qt::AlignTop);
                 controls->addLayout(smallColumn);
                 smallCount = 0;
             }
-            smallColumn->addWidget(button);
+            smallColumn->addWidget(widget, 0, Qt::AlignLeft);
             ++smallCount;
         }
+        for (QHBoxLayout* row : rowsOf)
+            if (row) row->addStretch(1);
         column->addLayout(controls, 1);
         auto* footer = new QHBoxLayout;
         auto* caption = new QLabel(label(group.labelKey, group.label), box);

@@ -3,6 +3,7 @@
 // the shown tab's groups of buttons and menus. Buttons run registry commands by id, never take
 // the keyboard focus, and follow the commands' enabled and checked states on every editor change.
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,12 +15,16 @@
 
 class QHBoxLayout;
 class QMenu;
+class QScrollArea;
 class QToolButton;
 
 namespace pagora::ui {
 
 class FontPicker;
 class FontSizeBox;
+class ShapesGallery;
+class StylesGallery;
+struct ThemeColors;
 
 class Ribbon : public QWidget {
     Q_OBJECT
@@ -34,6 +39,10 @@ public:
     // The button bound to a command id on the shown tab, or null.
     QToolButton* buttonFor(const std::string& commandId) const;
 
+    // The shown tab's galleries, or null.
+    StylesGallery* stylesGallery() const { return stylesGallery_; }
+    ShapesGallery* shapesGallery() const { return shapesGallery_; }
+
     // Whether a collapsed ribbon shows a tab's panel for the moment.
     bool peeking() const { return peeking_; }
 
@@ -45,6 +54,11 @@ private:
     void rebuildTabs();
     void rebuildPanel();
     QToolButton* commandButton(const RibbonControl& control, QWidget* parent);
+    QWidget* controlWidget(const RibbonControl& control, QWidget* parent);
+    QWidget* colorControl(const RibbonControl& control, QWidget* parent);
+    QWidget* columnsField(const RibbonControl& control, QWidget* parent);
+    void setIcon(QToolButton* button, const RibbonControl& control);
+    const ThemeColors& colors() const;
     QWidget* pickerWidget(const std::string& id, QWidget* parent);
     void refreshPickers();
     QToolButton* menuButton(const RibbonControl& control, QWidget* parent);
@@ -56,6 +70,7 @@ private:
     core::AppContext& ctx_;
     QWidget* tabRow_ = nullptr;
     QHBoxLayout* tabLayout_ = nullptr;
+    QScrollArea* panelScroll_ = nullptr;
     QWidget* panel_ = nullptr;
     QHBoxLayout* panelLayout_ = nullptr;
     std::vector<RibbonTab> tabs_;
@@ -66,6 +81,11 @@ private:
     QToolButton* collapse_ = nullptr;
     FontPicker* fontPicker_ = nullptr;
     FontSizeBox* sizeBox_ = nullptr;
+    StylesGallery* stylesGallery_ = nullptr;
+    ShapesGallery* shapesGallery_ = nullptr;
+    // The shown tab's colour buttons, fields and labels re-read the editor through these.
+    std::vector<std::function<void()>> refreshers_;
+    std::string builtTheme_;
     bool peeking_ = false;
 };
 

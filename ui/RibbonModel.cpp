@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Commands.h"
 #include "core/Editor.h"
 
 namespace pagora::ui {
@@ -81,22 +82,22 @@ std::vector<RibbonGroup> ribbonGroups(const std::string& tab) {
              {L("picker:font", "Font"), L("picker:size", "Font size"), S("format.growFont", "A+"),
               S("format.shrinkFont", "A−"), I("format.bold", "B"), I("format.italic", "I"),
               I("format.underline", "U"), I("format.strikethrough", "S"),
-              I("format.superscript", "x²"), I("format.subscript", "x₂"),
-              I("format.clearFormatting", "Clear")},
+              I("format.superscript", "x²"), I("format.subscript", "x₂"), I("color:fontColor"),
+              I("color:highlight"), I("format.clearFormatting", "Clear")},
              "format.fontDialog"},
             {"group.paragraph",
              "Paragraph",
              {I("format.bullets"), I("format.numbering"), I("ui.indentLess", "Decrease Indent"),
               I("ui.indentMore", "Increase Indent"), I("format.ltr"), I("format.rtl"),
               I("format.align.left"), I("format.align.center"), I("format.align.right"),
-              I("format.align.justify"), S("menu:lineSpacing", "Line Spacing"), I("format.dropCap"),
+              I("format.align.justify"), I("menu:lineSpacing", "Line Spacing"), I("format.dropCap"),
               I("view.specialChars", "¶")},
              "format.paragraphDialog"},
-            {"group.styles", "Styles", {L("menu:styles", "Styles")}},
+            {"group.styles", "Styles", {L("gallery:styles", "Styles")}},
             {"group.objects",
              "Objects",
              {L("insert.textBox", "Text Box"), L("insert.picture", "Picture"),
-              L("menu:shapes", "Shapes"), L("insert.table", "Table")}},
+              L("gallery:shapes", "Shapes"), L("insert.table", "Table")}},
             {"group.arrange",
              "Arrange",
              {S("arrange.order.front"), S("arrange.order.back"), S("arrange.group"),
@@ -110,7 +111,7 @@ std::vector<RibbonGroup> ribbonGroups(const std::string& tab) {
             {"group.illustrations",
              "Illustrations",
              {L("insert.picture", "Picture"), L("insert.pictureFrame", "Placeholder"),
-              L("menu:shapes", "Shapes")}},
+              L("gallery:shapes", "Shapes")}},
             {"group.text",
              "Text",
              {L("insert.textBox", "Text Box"), L("insert.file", "Import File")}},
@@ -187,7 +188,8 @@ std::vector<RibbonGroup> ribbonGroups(const std::string& tab) {
         return {
             {"group.columns",
              "Columns",
-             {L("frame.columns.1"), L("frame.columns.2"), L("frame.columns.3")}},
+             {L("frame.columns.1"), L("frame.columns.2"), L("frame.columns.3"),
+              S("field:columns", "Columns")}},
             {"group.alignment",
              "Alignment",
              {I("frame.valign.top", "Top"), I("frame.valign.middle", "Middle"),
@@ -199,7 +201,7 @@ std::vector<RibbonGroup> ribbonGroups(const std::string& tab) {
              "Linking",
              {L("frame.createLink"), S("frame.breakLink"), S("frame.breakBackLink"),
               S("frame.continue"), S("frame.prevBox"), S("frame.nextBox"), S("view.textFlow"),
-              L("frame.autoflow", "Autoflow")}},
+              L("frame.autoflow", "Autoflow"), S("label:boxPosition")}},
             {"group.wrap", "Wrap Text", {L("menu:wrap", "Wrap Text")}},
         };
     if (tab == "picture")
@@ -219,9 +221,10 @@ std::vector<RibbonGroup> ribbonGroups(const std::string& tab) {
         return {
             {"group.fillStroke",
              "Fill & Line",
-             {S("menu:lineWeight", "Line Weight"), S("menu:dash", "Dash")}},
+             {S("color:fill", "Fill"), S("color:line", "Line"), S("menu:lineWeight", "Line Weight"),
+              S("menu:dash", "Dash")}},
             {"group.arrows", "Arrows", {L("shape.arrowStart"), L("shape.arrowEnd")}},
-            {"menu.shapes", "Shapes", {L("menu:shapes", "Shapes")}},
+            {"menu.shapes", "Shapes", {L("gallery:shapes", "Shapes")}},
             {"group.wrap", "Wrap Text", {L("menu:wrap", "Wrap Text")}},
         };
     if (tab == "table")
@@ -235,6 +238,19 @@ std::vector<RibbonGroup> ribbonGroups(const std::string& tab) {
              {S("table.mergeRight"), S("table.mergeDown"), S("table.split")}},
         };
     return {};
+}
+
+std::optional<ChainPlace> chainPlace(const core::Editor& editor) {
+    if (editor.selection().itemIds.size() != 1) return std::nullopt;
+    const model::ItemPtr frame = core::targetFrame(editor);
+    if (!frame) return std::nullopt;
+    const model::StoryPtr* story =
+        editor.publication()->stories.find(frame->as<model::TextFrameData>()->storyId);
+    if (!story || (*story)->frameIds.size() < 2) return std::nullopt;
+    const auto& ids = (*story)->frameIds;
+    const auto at = std::find(ids.begin(), ids.end(), frame->id);
+    if (at == ids.end()) return std::nullopt;
+    return ChainPlace{int(at - ids.begin()) + 1, int(ids.size())};
 }
 
 } // namespace pagora::ui

@@ -4,6 +4,7 @@
 // widget builds itself from these tables and asks the registry for labels and states.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,10 @@ double sliderToZoom(int position);
 enum class ControlSize { Large, Small, Icon };
 
 // One control of a group: a command button (id), a menu built by the ribbon (menu id with a
-// "menu:" prefix, e.g. "menu:align"), or a shared picker ("picker:font", "picker:size"), which
-// sits in a row above the group's buttons.
+// "menu:" prefix, e.g. "menu:align"), a gallery ("gallery:styles", "gallery:shapes"), a colour
+// button ("color:fontColor", "color:highlight", "color:fill", "color:line"), a number field
+// ("field:columns"), a label ("label:boxPosition"), or a shared picker ("picker:font",
+// "picker:size"), which sits in a row above the group's buttons.
 struct RibbonControl {
     std::string id;
     ControlSize size = ControlSize::Small;
@@ -51,5 +54,13 @@ struct RibbonGroup {
 
 // The groups of a tab, in order.
 std::vector<RibbonGroup> ribbonGroups(const std::string& tabId);
+
+// A single selected or edited text frame's place in its story's chain, counted from 1, and the
+// number of frames in the chain; nothing when the story has one frame.
+struct ChainPlace {
+    int position = 0;
+    int count = 0;
+};
+std::optional<ChainPlace> chainPlace(const core::Editor& editor);
 
 } // namespace pagora::ui

@@ -20,6 +20,7 @@
 #include "ui/ColorPicker.h"
 #include "ui/ColorSchemes.h"
 #include "ui/Pickers.h"
+#include "ui/StyleFace.h"
 
 namespace pagora::ui {
 
@@ -101,7 +102,7 @@ void StylesPanel::rebuild() {
     // One style: its name in its face (applies it), details, edit and delete.
     struct Row {
         std::string id, name, kind;
-        model::CharacterAttributes chars;
+        StyleFace face;
         QString colour{}, tooltip{}, size{};
         bool deletable = true;
     };
@@ -113,11 +114,7 @@ void StylesPanel::rebuild() {
         name->setFlat(true);
         name->setFocusPolicy(Qt::NoFocus);
         name->setEnabled(canApply);
-        QFont face = name->font();
-        face.setFamily(q(r.chars.fontFamily));
-        face.setWeight(QFont::Weight(std::clamp(r.chars.fontWeight, 100, 900)));
-        face.setItalic(r.chars.fontStyle == model::FontStyle::Italic);
-        name->setFont(face);
+        name->setFont(r.face.font(name->font()));
         name->setStyleSheet(
             QStringLiteral("text-align: left;") +
             (r.colour.isEmpty() ? QString() : QStringLiteral(" color: ") + r.colour));
@@ -152,16 +149,13 @@ void StylesPanel::rebuild() {
 
     header("panel.paragraphStyles", true, &StylesPanel::newParagraphStyle);
     for (const auto& [id, style] : doc.paragraphStyles) {
-        model::Paragraph probe;
-        probe.styleId = id;
-        Row row{id, style->name, "paragraph", model::resolveParagraphChar(doc, probe)};
-        const model::Rgba colour = model::toRgba(row.chars.color, doc.swatches);
-        row.colour = QColor::fromRgbF(float(colour.r), float(colour.g), float(colour.b)).name();
+        Row row{id, style->name, "paragraph", paragraphStyleFace(doc, id)};
+        row.colour = row.face.colour.name();
         const model::ParagraphStylePtr* parent =
             style->basedOn ? doc.paragraphStyles.find(*style->basedOn) : nullptr;
         row.tooltip = q(ctx_.messages.message("prop.basedOn")) + QStringLiteral(": ") +
                       (parent ? q((*parent)->name) : QStringLiteral("—"));
-        row.size = q(model::formatDecimal(std::floor(row.chars.fontSize * 10 + 0.5) / 10, 1));
+        row.size = q(model::formatDecimal(std::floor(row.face.chars.fontSize * 10 + 0.5) / 10, 1));
         row.deletable = id != doc.defaultParagraphStyleId;
         addRow(row);
     }
@@ -178,7 +172,7 @@ void StylesPanel::rebuild() {
     for (const auto& [id, style] : doc.characterStyles) {
         Row row{id, style->name, "character", {}};
         for (const model::CharacterStylePtr& link : model::characterStyleChain(doc, id))
-            model::applyCharacterProps(row.chars, link->chars);
+            model::applyCharacterProps(row.face.chars, link->chars);
         addRow(row);
     }
     column_->addStretch(1);

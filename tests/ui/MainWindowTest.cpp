@@ -28,6 +28,7 @@
 #include "ui/CommandPalette.h"
 
 #include "ui/Ribbon.h"
+#include "ui/Theme.h"
 #include <QLineEdit>
 
 #include <chrono>
@@ -207,6 +208,24 @@ TEST_F(CanvasWindowTest, RibbonButtonsFollowTheSelection) {
     EXPECT_EQ(ctx.editor->history().undoLabel(), "Send to Back");
     // A shape selected shows the Shape tab.
     EXPECT_TRUE(window->findChild<QToolButton*>("tab_shape"));
+}
+
+// The rulers take the theme's chrome colour, so they do not stay light in the dark theme.
+TEST_F(CanvasWindowTest, RulersFollowTheTheme) {
+    window->show();
+    finishBoot();
+    AppContext& ctx = boot->context();
+    auto* canvas = window->findChild<canvas::CanvasView*>();
+    ASSERT_TRUE(canvas);
+    for (const auto& [theme, chrome] :
+         {std::pair{"dark", ui::kDarkTheme.chrome}, std::pair{"light", ui::kLightTheme.chrome}}) {
+        ctx.settings.update({{"theme", theme}});
+        ctx.applyThemeAndLanguage();
+        const QImage shot = canvas->grab().toImage();
+        // Inside the horizontal ruler, left of the first tick label.
+        EXPECT_EQ(QColor(shot.pixel(canvas->width() - 3, 1)), QColor(chrome)) << theme;
+        EXPECT_EQ(QColor(shot.pixel(2, canvas->height() - 3)), QColor(chrome)) << theme;
+    }
 }
 
 TEST_F(CanvasWindowTest, OnlyEscapeGetsThroughTheBusyOverlay) {
