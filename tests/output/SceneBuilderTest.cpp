@@ -343,7 +343,7 @@ TEST(SceneBuilder, PictureIsClippedByTheFrameAndPlacedByItsContentRectangle) {
     EXPECT_EQ(clipped.clip->path, ellipse);
     ASSERT_EQ(clipped.children.size(), 1u);
     EXPECT_EQ(std::get<ImageNode>(clipped.children[0].node),
-              (ImageNode{"img_photo", "image/png", -20, -10, 200, 150}));
+              (ImageNode{"img_photo", "image/png", -20, -10, 200, 150, nullptr}));
     const auto& outline = std::get<PathNode>(g.children[2].node);
     EXPECT_FALSE(outline.fill);
     EXPECT_EQ(outline.stroke->width, 2);
