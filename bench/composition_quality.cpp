@@ -7,8 +7,11 @@
 //     composer as a book paragraph style does (Latin Modern Roman 10/12 from FONT.otf, justified,
 //     first-line indent 15 pt, hyphenated in US English) on a MEASURE pt column, prints the
 //     figures and writes the same paragraphs as LaTeX to OUT.tex with paragraph tracing on.
-//   composition_quality tex LOG
-//     Reads the paragraph traces of pdflatex's log and prints the same figures for TeX's lines.
+//   composition_quality tex LOG [LABEL]
+//     Reads the paragraph traces of pdflatex's log and prints the same figures for TeX's lines,
+//     with the underfull and overfull lines TeX reports. The script runs it twice: on TeX's
+//     defaults, and with \emergencystretch=1em, the setting TeX users take for narrow columns
+//     (where the defaults set lines overfull into the margin).
 //
 // The figures: lines; lines ending in a hyphen (hyphen breaks and breaks after a hyphen in the
 // text alike, as a reader sees them); runs of two or more such lines in a row; the mean and the
@@ -315,7 +318,7 @@ int pagoraFigures(const std::string& textPath, const std::string& fontPath, doub
 // node (F the fitness class, 0 very loose to 3 tight; "-" a hyphenated break). A paragraph's
 // lines are the chain from its cheapest node at the \par break back to the start; a new pass
 // ("@secondpass", "@emergencypass") replaces the trace of the pass before.
-int texFigures(const std::string& logPath) {
+int texFigures(const std::string& logPath, const std::string& label) {
     std::ifstream in(logPath);
     if (!in) throw std::runtime_error("cannot read " + logPath);
     struct Node {
@@ -357,7 +360,11 @@ int texFigures(const std::string& logPath) {
     std::string line;
     std::smatch m;
     bool inBreak = false;
+    long underfullReported = 0;
+    long overfullReported = 0;
     while (std::getline(in, line)) {
+        if (line.rfind("Underfull \\hbox", 0) == 0) ++underfullReported;
+        if (line.rfind("Overfull \\hbox", 0) == 0) ++overfullReported;
         if (line.rfind("@firstpass", 0) == 0) {
             finish();
             continue;
@@ -391,7 +398,11 @@ int texFigures(const std::string& logPath) {
         inBreak = false;
     }
     finish();
-    figures.print("TeX");
+    // The loose and overfull lines as TeX reports them: in an emergency pass the traced badness
+    // counts the emergency stretch, which the set line does not have.
+    figures.loose = underfullReported;
+    figures.overfull = overfullReported;
+    figures.print(label);
     return 0;
 }
 
@@ -403,9 +414,10 @@ int main(int argc, char** argv) {
         if (command == "pagora" && argc >= 6)
             return pagoraFigures(argv[2], argv[3], std::stod(argv[4]), argv[5],
                                  argc > 6 ? std::stoi(argv[6]) : 50000);
-        if (command == "tex" && argc == 3) return texFigures(argv[2]);
+        if (command == "tex" && (argc == 3 || argc == 4))
+            return texFigures(argv[2], argc == 4 ? argv[3] : "TeX");
         std::cerr << "usage: composition_quality pagora TEXT FONT.otf MEASURE OUT.tex [WORDS]\n"
-                     "       composition_quality tex LOG\n";
+                     "       composition_quality tex LOG [LABEL]\n";
         return 2;
     } catch (const std::exception& e) {
         std::cerr << "composition_quality: " << e.what() << "\n";

@@ -5,7 +5,8 @@
 # on a column of 229.5 pt (two columns of a 469 pt type area), by Pagora's composer and by
 # pdflatex with TeX's defaults. Prints lines, lines ending in a hyphen, runs of two or more of
 # them, the mean and worst adjustment ratio of justified lines, and lines looser than badness
-# 1000 (which TeX reports as underfull).
+# 1000 (which TeX reports as underfull). TeX runs twice: with its defaults, and with an em of
+# emergency stretch.
 # Needs a Release build with benchmarks (build/release) and the Debian packages dict-devil,
 # texlive-latex-base, lmodern and fonts-lmodern.
 # Usage: bench/composition_quality.sh [WORDS]
@@ -25,4 +26,7 @@ for measure in 345 229.5; do
   "$tool" pagora "$text" "$font" "$measure" "$work/set.tex" "$words"
   (cd "$work" && pdflatex -interaction=batchmode set.tex >/dev/null || true)
   "$tool" tex "$work/set.log"
+  sed 's/\\hbadness=1000/\\hbadness=1000 \\emergencystretch=1em/' "$work/set.tex" >"$work/emergency.tex"
+  (cd "$work" && pdflatex -interaction=batchmode emergency.tex >/dev/null || true)
+  "$tool" tex "$work/emergency.log" "TeX+1em"
 done

@@ -97,11 +97,16 @@ using LineWidthFunction = std::function<double(int line)>;
 ComposedLine greedyBreak(const PreparedParagraph& paragraph, int start, double available,
                          const WidthFunction& width, const HyphenWidthFunction& hyphenWidth);
 
-// One pass of the optimal composer: the largest adjustment ratio a line may have, and whether
-// hyphen breaks may be taken.
+// One pass of the optimal composer: the largest adjustment ratio a line may have, whether hyphen
+// breaks may be taken, and the emergency stretch: extra stretch every line is assumed to have, in
+// base font sizes. Emergency stretch makes a loose line look less bad to the pass than it is, so
+// that a paragraph that cannot be set within the tolerances before spreads its looseness over
+// several lines instead of buying tightness with ladders of hyphens (TeX's \emergencystretch).
+// The lines are still justified with their spaces alone.
 struct ComposerPass {
     double tolerance = 1.5;
     bool hyphens = true;
+    double emergencyStretch = 0;
     bool operator==(const ComposerPass&) const = default;
 };
 
@@ -112,8 +117,10 @@ struct OptimalOptions {
     // Passes tried in order; the first that yields a result wins. A paragraph that sets with
     // every line within ratio 1 (badness 100) and no hyphen keeps that setting: hyphens are taken
     // only where they buy evener spacing. Then passes at 1.5 and at 4 with hyphen breaks keep
-    // lines tight where possible and still set hard paragraphs before giving up.
-    std::vector<ComposerPass> passes = {{1, false}, {1.5, true}, {4, true}};
+    // lines tight where possible and still set hard paragraphs before giving up; the last one
+    // with an em of emergency stretch, so that a hard paragraph is set evenly loose rather than
+    // with runs of hyphens (measured on a long text at a narrow measure: a third fewer runs).
+    std::vector<ComposerPass> passes = {{1, false}, {1.5, true}, {4, true, 1}};
     // Surcharges, as established practice in optimal line breaking has them: two hyphenated
     // lines in a row; neighbouring lines of fitness classes more than one apart (a loose line
     // beside a tight one); a hyphen ending the line before the paragraph's last.

@@ -277,7 +277,7 @@ std::optional<ComposerResult> optimalBreaks(const PreparedParagraph& p, int star
     // 1. Items: a box per stretch between opportunities; glue for spaces; a flagged penalty for
     //    hyphen breaks (in passes that take them); penalty and glue for breaks without space; a
     //    forced end for required breaks.
-    // 2. Extra stretch for ragged text.
+    // 2. Extra stretch for ragged text, plus the pass's emergency stretch.
     // 3. A pass per setting, the first that finds breaks wins. A paragraph without hyphen
     //    opportunities after `start` has one item list for all passes.
     start = std::clamp(start, 0, p.len);
@@ -295,7 +295,8 @@ std::optional<ComposerResult> optimalBreaks(const PreparedParagraph& p, int star
             items = buildItems(p, start, options, hyphens);
             if (items.empty()) return ComposerResult{{p.len, false}};
         }
-        if (auto result = composePass(items, widths, extraStretch, pass.tolerance, options))
+        const double stretch = extraStretch + pass.emergencyStretch * p.baseChar.fontSize;
+        if (auto result = composePass(items, widths, stretch, pass.tolerance, options))
             return result;
     }
     return std::nullopt;
