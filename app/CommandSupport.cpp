@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 
 #include "core/AtomicFile.h"
 #include "core/Bootstrap.h"
 #include "core/DocumentSession.h"
+#include "core/InlinePlacement.h"
 #include "core/SystemLocale.h"
 #include "import/metafile/PubMetafiles.h"
 #include "import/pub/CompoundHeader.h"
@@ -94,6 +96,19 @@ core::PublicationReadResult importPublisher(std::span<const std::uint8_t> bytes,
         for (auto& [id, data] : imported.assets)
             result.assets[id] = std::move(data);
         result.importReport = std::move(imported.report);
+        // Objects that sat inline in text go where their text lands, which takes a layout.
+        if (!imported.inlineObjects.empty()) {
+            std::ostringstream ignored;
+            const std::unique_ptr<Typesetting> typesetting =
+                startTypesetting(result.publication, result.assets, ignored);
+            core::InlinePlacementResult placed =
+                core::placeInlineObjects(std::move(result.publication), imported.inlineObjects,
+                                         [&typesetting](const model::Publication& publication) {
+                                             return typesetting->engine.layout(publication);
+                                         });
+            result.publication = std::move(placed.publication);
+            core::addInlineEntries(*result.importReport, placed.placements);
+        }
         return result;
     } catch (const import::pub::PubFormatError& e) {
         throw InputError(import::pub::pubFormatErrorMessage(e, baseName(name)));

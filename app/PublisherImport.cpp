@@ -4,13 +4,31 @@
 #include "import/pub/PictureStore.h"
 
 #include <memory>
+#include <stdexcept>
 
 #include "core/AppContext.h"
 #include "core/DocumentImport.h"
 #include "core/DocumentSession.h"
+#include "core/EngineServices.h"
 #include "import/pub/PubImport.h"
 
 namespace pagora::app {
+
+namespace {
+
+// The typesetting engine's layout of a publication, for placing inline objects; empty when the
+// services are not the engine's.
+core::PublicationLayout engineLayout(std::shared_ptr<core::Services> services) {
+    if (!services) return {};
+    return [services](const model::Publication& publication) -> text::LayoutResult {
+        const core::LayoutPtr layout = services->layout(publication);
+        if (const auto* engine = dynamic_cast<const core::EngineLayout*>(layout.get()))
+            return engine->result();
+        throw std::runtime_error("no engine layout");
+    };
+}
+
+} // namespace
 
 core::ImportPlugin publisherImportPlugin() {
     return {"pagora.import", [](core::AppContext& c) {
@@ -22,6 +40,7 @@ core::ImportPlugin publisherImportPlugin() {
                         .notifier = c.notifier,
                         .scheduler = c.scheduler,
                         .fonts = c.fonts.get(),
+                        .layout = engineLayout(c.services),
                     });
                 core::ImportHooks hooks;
                 hooks.importers = {{"Microsoft Publisher", {"pub"}}};
@@ -39,8 +58,10 @@ core::ImportPlugin publisherImportPlugin() {
                                 metafile::publisherMetafileConverter());
                             import::pub::PubImportResult result =
                                 import::pub::importPub(*bytes, name, options);
-                            core::ImportedDocument document{
-                                std::move(result.doc), {}, std::move(result.report)};
+                            core::ImportedDocument document{std::move(result.doc),
+                                                            {},
+                                                            std::move(result.report),
+                                                            std::move(result.inlineObjects)};
                             for (auto& [id, data] : result.assets)
                                 document.assets[id] = std::move(data);
                             return document;

@@ -287,8 +287,16 @@ void liangUncached(benchmark::State& state) {
                                                    benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Loading the built-in US English patterns (about 4,900 patterns and their exceptions) into the
+// trie, which every process that hyphenates pays once at start.
+void parsePatterns(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PatternSet::parse(detail::builtinEnUsPatterns(), "en-us"));
+}
+
 } // namespace
 
+BENCHMARK(parsePatterns)->Unit(benchmark::kMillisecond);
 BENCHMARK(hyphenateCold)->Unit(benchmark::kMillisecond);
 BENCHMARK(hyphenateWarm)->Unit(benchmark::kMillisecond);
 BENCHMARK(liangUncached)->Unit(benchmark::kMillisecond);

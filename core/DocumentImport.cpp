@@ -183,6 +183,12 @@ void DocumentImportFlow::settle() {
     }
     ImportedDocument& imported = *job->result;
     if (p_.fonts) addFontEntries(imported.report, imported.publication, *p_.fonts);
+    if (!imported.inlineObjects.empty() && p_.layout) {
+        InlinePlacementResult placed =
+            placeInlineObjects(std::move(imported.publication), imported.inlineObjects, p_.layout);
+        imported.publication = std::move(placed.publication);
+        addInlineEntries(imported.report, placed.placements);
+    }
     const int pages = static_cast<int>(imported.publication.pages.size());
     p_.editor.replaceDocument(std::make_shared<const model::Publication>(imported.publication),
                               std::move(imported.assets), std::nullopt);

@@ -15,6 +15,7 @@
 
 #include "core/AssetStore.h"
 #include "core/Editor.h"
+#include "core/InlinePlacement.h"
 #include "core/Notifications.h"
 #include "core/Scheduler.h"
 #include "core/UiState.h"
@@ -29,6 +30,8 @@ struct ImportedDocument {
     model::Publication publication;
     AssetStore assets;
     import::ImportReport report;
+    // Objects that sat inline in text, moved to their text once it is laid out.
+    std::vector<import::InlineObjectRequest> inlineObjects;
 };
 
 // A failure whose message is shown to the user as it is (a file of the wrong kind or version).
@@ -57,6 +60,9 @@ public:
         Scheduler& scheduler;
         // Adds the substituted fonts to the report; may be null.
         text::HbFontRegistry* fonts = nullptr;
+        // Lays out the imported publication to place the objects inline in its text; may be
+        // empty, which leaves them at the top-left of their text boxes.
+        PublicationLayout layout{};
         std::chrono::milliseconds timeout = kImportTimeout;
         // How often the interface thread looks for the result.
         std::chrono::milliseconds pollInterval{20};

@@ -9,6 +9,7 @@
 #include "import/pub/TextDecoding.h"
 #include "model/Attributes.h"
 #include "model/Ids.h"
+#include "model/ItemOperations.h"
 #include "model/NewPublication.h"
 #include "model/PaperSize.h"
 #include "model/PublicationJson.h"
@@ -58,20 +59,6 @@ model::Rect unionBox(const std::vector<Item>& items) {
     }
     if (items.empty()) return {};
     return {x0, y0, x1 - x0, y1 - y0};
-}
-
-void moveItem(Item& item, double dx, double dy) {
-    item.x += dx;
-    item.y += dy;
-    if (auto* group = item.as<model::GroupData>()) {
-        model::ItemList moved;
-        for (const model::ItemPtr& child : group->children) {
-            Item copy = *child;
-            moveItem(copy, dx, dy);
-            moved.push_back(std::make_shared<const Item>(std::move(copy)));
-        }
-        group->children = std::move(moved);
-    }
 }
 
 // Where a built frame sits and which story it shows.
@@ -742,7 +729,8 @@ void Builder::resolveGroup(std::vector<Item>& children, const PubObject& group) 
         const double ry = dx * std::sin(rad) + dy * std::cos(rad);
         const double ncx = gx + rx, ncy = gy + ry;
         if (auto* g = child.as<model::GroupData>()) {
-            moveItem(child, ncx - (child.x + child.width / 2), ncy - (child.y + child.height / 2));
+            model::offsetItem(child, ncx - (child.x + child.width / 2),
+                              ncy - (child.y + child.height / 2));
             g = child.as<model::GroupData>();
             g->angle = normalizedAngle(g->angle.value_or(0) + rot);
             if (g->angle == 0) g->angle.reset();
@@ -1318,7 +1306,7 @@ void Builder::placeInline(const PubStory& story, const FrameRecord& frame,
                         const double ty = frame.box.y + frame.insets.top;
                         InlineObjectRequest request;
                         for (Item& item : items) {
-                            moveItem(item, tx - box.x, ty - box.y);
+                            model::offsetItem(item, tx - box.x, ty - box.y);
                             item.wrap = {};
                             request.itemIds.push_back(item.id);
                         }

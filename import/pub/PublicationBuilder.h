@@ -9,23 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "import/InlineObjectRequest.h"
 #include "import/pub/PubDocument.h"
 #include "model/Publication.h"
 
 namespace pagora::import::pub {
 
 using AssetBytesMap = std::map<std::string, std::shared_ptr<const std::vector<std::uint8_t>>>;
-
-// An object that sat inline in text, to be moved to where its text lands once laid out.
-struct InlineObjectRequest {
-    std::vector<std::string> itemIds;
-    std::string storyId;
-    int para = 0;
-    int offset = 0;
-    // The paragraph holds nothing but objects.
-    bool reserved = false;
-    double width = 0, height = 0;
-};
 
 struct BuiltPublication {
     model::Publication doc;
