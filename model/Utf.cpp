@@ -18,6 +18,8 @@ void appendUtf16(std::u16string& out, char32_t cp) {
     }
 }
 
+} // namespace
+
 void appendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
@@ -35,8 +37,6 @@ void appendUtf8(std::string& out, char32_t cp) {
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
 }
-
-} // namespace
 
 std::u16string utf8ToUtf16(std::string_view text) {
     std::u16string out;

@@ -10,5 +10,7 @@ namespace pagora::model {
 std::u16string utf8ToUtf16(std::string_view text);
 // Unpaired surrogates become U+FFFD, so the result is always valid UTF-8.
 std::string utf16ToUtf8(std::u16string_view text);
+// Appends the code point (below U+110000, not a surrogate) as UTF-8.
+void appendUtf8(std::string& out, char32_t cp);
 
 } // namespace pagora::model

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/Utf.h"
 #include "text/OfficeFontTable.h"
 
 namespace pagora::text {
@@ -49,24 +50,6 @@ int roundHalfUp(double x) {
     return static_cast<int>(std::floor(x + 0.5));
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // UTF-16 big-endian to UTF-8; unpaired surrogates become U+FFFD.
 std::string decodeUtf16Be(Bytes s) {
     std::string out;
@@ -84,7 +67,7 @@ std::string decodeUtf16Be(Bytes s) {
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             c = 0xFFFD;
         }
-        appendUtf8(out, c);
+        model::appendUtf8(out, c);
     }
     return out;
 }
@@ -93,7 +76,7 @@ std::string decodeUtf16Be(Bytes s) {
 std::string decodeSingleByte(Bytes s) {
     std::string out;
     for (std::uint8_t byte : s)
-        appendUtf8(out, byte);
+        model::appendUtf8(out, byte);
     return out;
 }
 

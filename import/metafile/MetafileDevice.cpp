@@ -10,6 +10,7 @@
 #include "import/metafile/MetafileObjects.h"
 #include "import/picture/BmpDecode.h"
 #include "import/picture/PngEncode.h"
+#include "model/Utf.h"
 
 namespace pagora::metafile {
 
@@ -55,7 +56,7 @@ void appendEscaped(std::string& out, char32_t cp) {
         out += "&apos;";
         break;
     default:
-        appendUtf8(out, cp);
+        model::appendUtf8(out, cp);
     }
 }
 

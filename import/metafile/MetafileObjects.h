@@ -43,8 +43,7 @@ private:
 
 // The average colour of a pattern bitmap, mid grey when it cannot be read.
 Rgb averageColor(const DibSource& dib);
+// UTF-8 of the text without its unpaired surrogates (font names that end in half a character).
 std::string utf8(const std::u16string& text);
-// Appends the code point (below U+110000, not a surrogate) as UTF-8.
-void appendUtf8(std::string& out, char32_t cp);
 
 } // namespace pagora::metafile

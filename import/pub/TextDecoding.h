@@ -6,11 +6,14 @@
 #include <string_view>
 
 #include "import/pub/LittleEndian.h"
+#include "model/Utf.h"
 
 namespace pagora::import::pub {
 
-// UTF-16 code units to UTF-8; an unpaired surrogate becomes U+FFFD.
-std::string utf16ToUtf8(std::u16string_view text);
+// UTF-16 code units to UTF-8 (an unpaired surrogate becomes U+FFFD), and one code point appended
+// as UTF-8: the model's conversions.
+using model::appendUtf8;
+using model::utf16ToUtf8;
 
 // UTF-16LE bytes up to the first zero code unit (or the end; an odd last byte is ignored).
 std::u16string readUtf16Le(Bytes bytes);
@@ -21,8 +24,5 @@ std::string windows1252ToUtf8(Bytes bytes);
 
 // UTF-8 bytes, checked: invalid sequences become U+FFFD.
 std::string checkedUtf8(Bytes bytes);
-
-// Appends the UTF-8 form of one code point.
-void appendUtf8(std::string& out, char32_t codePoint);
 
 } // namespace pagora::import::pub
