@@ -985,13 +985,18 @@ void FormatPanel::buildPublication() {
     rows_.add([this, facts] {
         const model::Publication& doc = *ctx_.editor->publication();
         const model::Unit u = unit();
-        facts->setText(QStringLiteral("%1 × %2\n%3 pages\nTop margin %4\n%5 columns\nLanguage %6")
-                           .arg(q(model::formatLength(doc.setup.width, u)),
-                                q(model::formatLength(doc.setup.height, u)))
-                           .arg(doc.pages.size())
-                           .arg(q(model::formatLength(doc.setup.margins.top, u)))
-                           .arg(doc.setup.columns.count)
-                           .arg(q(doc.meta.lang)));
+        const auto counted = [](std::size_t n, const char* one, const char* many) {
+            return QString::number(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);
+        };
+        facts->setText(
+            QStringLiteral("%1 × %2\n%3\nTop margin %4\n%5\nLanguage %6")
+                .arg(q(model::formatLength(doc.setup.width, u)),
+                     q(model::formatLength(doc.setup.height, u)),
+                     counted(doc.pages.size(), "page", "pages"),
+                     q(model::formatLength(doc.setup.margins.top, u)),
+                     counted(static_cast<std::size_t>(std::max(1, doc.setup.columns.count)),
+                             "column", "columns"),
+                     q(doc.meta.lang)));
     });
     for (const auto& [label, command] : {std::pair{"Page Setup…", "page.setup"},
                                          std::pair{"Publication Properties…", "file.properties"}}) {

@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
@@ -743,3 +744,23 @@ TEST_F(PanelsTest, DroppedFilesLandStaggeredOrOpenOnePublication) {
 }
 
 } // namespace
+
+TEST_F(PanelsTest, PublicationFactsCountInWordsThatAgreeWithTheNumber) {
+    // A new publication has one page and one column; "1 pages" and "1 columns" read wrongly.
+    show(std::make_shared<const model::Publication>(model::newPublication()));
+    const auto facts = [this] {
+        for (QLabel* label : format()->findChildren<QLabel*>())
+            if (label->text().contains(QStringLiteral("Top margin"))) return label->text();
+        return QString();
+    };
+    EXPECT_TRUE(facts().contains(QStringLiteral("\n1 page\n"))) << facts().toStdString();
+    EXPECT_TRUE(facts().contains(QStringLiteral("\n1 column\n"))) << facts().toStdString();
+    model::Publication two = model::newPublication();
+    model::Page second = *two.pages[0];
+    second.id = "page_second";
+    two.pages.push_back(std::make_shared<const model::Page>(second));
+    two.setup.columns.count = 3;
+    show(std::make_shared<const model::Publication>(two));
+    EXPECT_TRUE(facts().contains(QStringLiteral("\n2 pages\n"))) << facts().toStdString();
+    EXPECT_TRUE(facts().contains(QStringLiteral("\n3 columns\n"))) << facts().toStdString();
+}
