@@ -19,6 +19,7 @@
 #include <QToolButton>
 
 #include "WindowTestSupport.h"
+#include "canvas/CanvasView.h"
 #include "core/TableInsertion.h"
 #include "model/ItemOperations.h"
 #include "model/NewPublication.h"
@@ -325,6 +326,24 @@ TEST_F(PanelsTest, RelativeEntryMovesTheItemAndSectionsComeInOrder) {
     typeInto(x, "+=1in");
     EXPECT_NEAR(editor->selectedItems()[0]->x / kMm, 35.4, 1e-6);
     EXPECT_EQ(editor->history().undoLabel(), "Move");
+}
+
+TEST_F(PanelsTest, PositionFieldsCountFromTheRulerZeroPoint) {
+    show(twoShapes());
+    editor->select({"shape_0"});
+    auto* canvas = window->findChild<canvas::CanvasView*>();
+    ASSERT_TRUE(canvas);
+    canvas->setZeroPoint({4 * kMm, 15});
+    settle();
+    auto* x = control<ui::NumberField>("X");
+    ASSERT_TRUE(x);
+    EXPECT_EQ(x->text(), "6 mm");
+    typeInto(x, "20");
+    EXPECT_NEAR(editor->selectedItems()[0]->x / kMm, 24, 1e-6);
+    // Back at the page's corner the fields show page positions again.
+    canvas->resetZeroPoint();
+    settle();
+    EXPECT_EQ(x->text(), "24 mm");
 }
 
 TEST_F(PanelsTest, OneOpacityDragIsOneUndoStep) {
