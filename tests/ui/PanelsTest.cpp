@@ -331,8 +331,10 @@ TEST_F(PanelsTest, RelativeEntryMovesTheItemAndSectionsComeInOrder) {
 TEST_F(PanelsTest, PositionFieldsCountFromTheRulerZeroPoint) {
     show(twoShapes());
     editor->select({"shape_0"});
+    settle();
     auto* canvas = window->findChild<canvas::CanvasView*>();
     ASSERT_TRUE(canvas);
+    ASSERT_EQ(format()->headerText().toStdString(), "Shape");
     canvas->setZeroPoint({4 * kMm, 15});
     settle();
     auto* x = control<ui::NumberField>("X");
