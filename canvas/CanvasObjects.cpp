@@ -118,10 +118,10 @@ double CanvasView::snapTolerancePx() const {
 std::optional<model::ContainerRef> CanvasView::containerOf(const PagePlacement& p) const {
     if (!editor_) return std::nullopt;
     const model::Publication& doc = *editor_->publication();
-    if (const auto& masterId = editor_->view().editingMasterId) {
-        const model::MasterPagePtr master = model::masterById(doc, *masterId);
+    if (p.isMaster()) {
+        const model::MasterPagePtr master = model::masterById(doc, p.masterId);
         if (!master) return std::nullopt;
-        if (master->left && model::isLeftPage(doc, p.pageIndex))
+        if (master->left && p.side == MasterSide::Left)
             return model::containerById(doc, model::leftContainerId(master->id));
         return model::containerById(doc, master->id);
     }
@@ -132,6 +132,19 @@ std::optional<model::ContainerRef> CanvasView::containerOf(const PagePlacement& 
 const PagePlacement* CanvasView::placementOfPage(int pageIndex) const {
     for (const PagePlacement& p : viewport_.placements())
         if (p.pageIndex == pageIndex) return &p;
+    return nullptr;
+}
+
+const PagePlacement* CanvasView::placementOfItem(const std::string& id) const {
+    if (!editor_) return nullptr;
+    const model::Publication& doc = *editor_->publication();
+    const int index = model::pageIndexOfItem(doc, id);
+    if (index >= 0) return placementOfPage(index);
+    const auto found = model::findItem(doc, id);
+    if (!found) return nullptr;
+    for (const PagePlacement& p : viewport_.placements())
+        if (p.isMaster())
+            if (const auto ref = containerOf(p); ref && ref->id == found->containerId) return &p;
     return nullptr;
 }
 
@@ -153,7 +166,7 @@ std::vector<SnapTarget> CanvasView::targetsFor(const PagePlacement& p,
     options.baselineGrid = doc.setup.baselineGrid;
     const bool master = view.editingMasterId.has_value();
     const auto pageOf = [&](const PagePlacement& placement) {
-        SnapPage page = snapPageOf(doc, placement.pageIndex);
+        SnapPage page = snapPageOf(doc, marginsPageOf(doc, placement));
         if (const auto ref = containerOf(placement)) {
             page.items = ref->items;
             page.guides = ref->guides;
@@ -163,7 +176,7 @@ std::vector<SnapTarget> CanvasView::targetsFor(const PagePlacement& p,
     };
     const SnapPage page = pageOf(p);
     for (const PagePlacement& other : viewport_.placements())
-        if (other.pageIndex != p.pageIndex && viewport_.placements().size() == 2) {
+        if (!(other == p) && viewport_.placements().size() == 2) {
             const SnapPage partner = pageOf(other);
             return snapTargets(page, options, exclude, &partner, other.x - p.x);
         }
@@ -214,8 +227,8 @@ std::vector<Handle> CanvasView::currentHandles() {
     if (items.empty()) return {};
     for (const model::ItemPtr& item : items)
         if (item->locked) return {};
-    const int pageIndex = model::pageIndexOfItem(*editor_->publication(), items.front()->id);
-    const PagePlacement* p = pageIndex >= 0 ? placementOfPage(pageIndex) : activePlacement();
+    const PagePlacement* p = placementOfItem(items.front()->id);
+    if (!p) p = activePlacement();
     if (!p) return {};
     return selectionHandles(selectionBox(items), viewport_.pageMatrix(*p));
 }
@@ -255,10 +268,22 @@ void CanvasView::objectPress(QMouseEvent* event, int count) {
     drag_.alt = alt;
     drag_.modifiers = shift || command;
 
-    // The rulers: a press there pulls out a new guide (the corner holds the zero point).
+    // The rulers: a press there pulls out a new guide; the corner holds the zero point, which a
+    // drag moves and a double press puts back on the page's corner.
     if (view.showRulers && (pos.x() < viewport_.inset() || pos.y() < viewport_.inset())) {
-        if (pos.x() < viewport_.inset() && pos.y() < viewport_.inset()) return;
         const PagePlacement* active = activePlacement();
+        if (pos.x() < viewport_.inset() && pos.y() < viewport_.inset()) {
+            if (count >= 2) {
+                resetZeroPoint();
+                return;
+            }
+            if (!active) return;
+            drag_.kind = DragKind::ZeroPoint;
+            drag_.placement = *active;
+            drag_.targets = targetsFor(*active, {});
+            drag_.pressPage = drag_.currentPage = viewport_.viewToPage(pt(pos), *active);
+            return;
+        }
         const auto ref = active ? containerOf(*active) : std::nullopt;
         if (!ref) return;
         drag_.kind = DragKind::Guide;
@@ -287,8 +312,17 @@ void CanvasView::objectPress(QMouseEvent* event, int count) {
     }
 
     ObjectHit hit = hitAt(pos);
-    // Page activation: a press on the other page of a spread makes it the active page.
-    if (hit.placement && !view.editingMasterId && hit.placement->pageIndex != view.activePage) {
+    // Page activation: a press on the other page of a spread makes it the active page; on the
+    // other side of a master, that side.
+    if (hit.placement && hit.placement->isMaster()) {
+        const MasterSide side =
+            hit.placement->side == MasterSide::None ? MasterSide::Right : hit.placement->side;
+        if (side != masterSide_) {
+            masterSide_ = side;
+            update();
+        }
+    } else if (hit.placement && !view.editingMasterId &&
+               hit.placement->pageIndex != view.activePage) {
         const int index = hit.placement->pageIndex;
         editor_->setView([index](core::ViewState& v) { v.activePage = index; });
     }
@@ -353,8 +387,8 @@ void CanvasView::objectPress(QMouseEvent* event, int count) {
     const std::vector<Handle> handles = editsText ? std::vector<Handle>{} : currentHandles();
     if (const auto handle = handleAt(handles, pt(pos))) {
         const std::vector<model::ItemPtr> items = editor_->selectedItems();
-        const int itemPage = model::pageIndexOfItem(*editor_->publication(), items.front()->id);
-        const PagePlacement* p = itemPage >= 0 ? placementOfPage(itemPage) : activePlacement();
+        const PagePlacement* p = placementOfItem(items.front()->id);
+        if (!p) p = activePlacement();
         if (!p) return;
         drag_.placement = *p;
         drag_.handle = *handle;
@@ -453,17 +487,18 @@ void CanvasView::objectPress(QMouseEvent* event, int count) {
     if (!hit.placement) return;
     drag_.kind = DragKind::Marquee;
     drag_.placement = *hit.placement;
+    // The corner pressed stays on its page point while the view scrolls under the drag.
+    drag_.pressPage = viewport_.viewToPage(pt(pos), *hit.placement);
     drag_.marqueeMode = shift     ? core::SelectMode::Add
                         : command ? core::SelectMode::Toggle
                                   : core::SelectMode::Replace;
     if (drag_.marqueeMode == core::SelectMode::Replace) editor_->clearSelection();
 }
 
-void CanvasView::objectDragTo(QMouseEvent* event) {
+void CanvasView::objectDragTo(QPointF pos, Qt::KeyboardModifiers modifiers) {
     if (!editor_) return;
-    const QPointF pos = event->position();
-    const bool shift = event->modifiers().testFlag(Qt::ShiftModifier);
-    const bool alt = event->modifiers().testFlag(Qt::AltModifier);
+    const bool shift = modifiers.testFlag(Qt::ShiftModifier);
+    const bool alt = modifiers.testFlag(Qt::AltModifier);
     drag_.currentView = pos;
     drag_.shift = shift;
     drag_.alt = alt;
@@ -569,6 +604,9 @@ void CanvasView::objectDragTo(QMouseEvent* event) {
     case DragKind::Create:
         drag_.currentPage = drag_.tool == "line" && shift ? page : snapPoint(page, true, true);
         break;
+    case DragKind::ZeroPoint:
+        drag_.currentPage = snapPoint(page, true, true);
+        break;
     case DragKind::Guide: {
         const bool vertical = drag_.axis == model::GuideAxis::X;
         const double raw = vertical ? page.x : page.y;
@@ -598,9 +636,10 @@ void CanvasView::objectRelease(QMouseEvent* event) {
     case DragKind::None:
         break;
     case DragKind::Marquee: {
-        const QRectF screen = QRectF(drag.pressView, drag.currentView).normalized();
+        const QPointF pressed = qpt(viewport_.pageToView(drag.pressPage, drag.placement));
+        const QRectF screen = QRectF(pressed, drag.currentView).normalized();
         if (screen.width() <= kMarqueeMinPx && screen.height() <= kMarqueeMinPx) break;
-        const model::Point a = viewport_.viewToPage(pt(drag.pressView), drag.placement);
+        const model::Point a = drag.pressPage;
         const model::Point b = viewport_.viewToPage(pt(drag.currentView), drag.placement);
         const model::Rect rect{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x),
                                std::fabs(b.y - a.y)};
@@ -674,6 +713,14 @@ void CanvasView::objectRelease(QMouseEvent* event) {
         }
         break;
     }
+    case DragKind::ZeroPoint: {
+        // A release on the corner itself (a click, or the first press of a double press) keeps
+        // the zero point.
+        const int inset = viewport_.inset();
+        if (drag.currentView.x() < inset && drag.currentView.y() < inset) break;
+        setZeroPoint(drag.currentPage);
+        break;
+    }
     case DragKind::Guide: {
         if (drag.guideIndex < 0) {
             if (drag.overRuler) break;
@@ -696,6 +743,7 @@ void CanvasView::objectRelease(QMouseEvent* event) {
 
 void CanvasView::cancelGesture() {
     const bool preview = drag_.previewed;
+    stopAutoScroll();
     drag_ = ObjectDrag{};
     moveOverrides_.clear();
     if (preview && editor_ && editor_->isPreviewing()) editor_->cancelPreview();
@@ -703,9 +751,15 @@ void CanvasView::cancelGesture() {
 }
 
 void CanvasView::followSelection() {
-    if (!editor_ || editor_->view().editingMasterId) return;
+    if (!editor_) return;
     const auto& ids = editor_->selection().itemIds;
     if (ids.empty()) return;
+    if (editor_->view().editingMasterId) {
+        // Items moved across the spine of a master belong to the side they landed on.
+        if (const PagePlacement* p = placementOfItem(ids.front()); p && p->isMaster())
+            masterSide_ = p->side == MasterSide::None ? MasterSide::Right : p->side;
+        return;
+    }
     const int index = model::pageIndexOfItem(*editor_->publication(), ids.front());
     if (index >= 0 && index != editor_->view().activePage)
         editor_->setView([index](core::ViewState& v) { v.activePage = index; });
@@ -846,10 +900,9 @@ std::optional<std::string> CanvasView::selectNextFrameInChain(int direction) {
     const auto next = direction > 0 ? model::nextFrameInChain(doc, current)
                                     : model::previousFrameInChain(doc, current);
     if (!next) return std::nullopt;
-    const int index = model::pageIndexOfItem(doc, *next);
-    if (index >= 0) editor_->setActivePage(index);
-    editor_->select({*next});
-    return next;
+    const std::string id = *next;
+    showFrame(id);
+    return id;
 }
 
 void CanvasView::hoverAt(QPointF view) {
@@ -895,6 +948,8 @@ void CanvasView::updateCursor(QPointF view, Qt::KeyboardModifiers) {
         return setCursorName(drag_.move && drag_.move->moved() && drag_.alt ? "copy" : "move");
     case DragKind::Rotate:
         return setCursorName("grabbing");
+    case DragKind::ZeroPoint:
+        return setCursorName("crosshair");
     case DragKind::None:
     case DragKind::Marquee:
         break;
@@ -1026,8 +1081,8 @@ void CanvasView::paintObjects(QPainter& painter, double dpr) {
     font.setPixelSize(11);
     painter.setFont(font);
     const auto screenOf = [&](const std::string& id) -> std::optional<QTransform> {
-        const int index = model::pageIndexOfItem(doc, id);
-        const PagePlacement* p = index >= 0 ? placementOfPage(index) : activePlacement();
+        const PagePlacement* p = placementOfItem(id);
+        if (!p) p = activePlacement();
         if (!p) return std::nullopt;
         return toQt(viewport_.pageMatrix(*p));
     };
@@ -1142,8 +1197,7 @@ void CanvasView::paintObjects(QPainter& painter, double dpr) {
         drawChainConnectors(
             overlay, doc, storyId,
             [&](const std::string& id) -> std::optional<QTransform> {
-                const int index = model::pageIndexOfItem(doc, id);
-                const PagePlacement* p = index >= 0 ? placementOfPage(index) : nullptr;
+                const PagePlacement* p = placementOfItem(id);
                 const model::ItemPtr item = model::itemById(doc, id);
                 if (!p || !item) return std::nullopt;
                 return toQt(model::itemMatrix(*item)) * toQt(viewport_.pageMatrix(*p));
@@ -1161,8 +1215,7 @@ void CanvasView::paintObjects(QPainter& painter, double dpr) {
                 for (const std::string& id : (*story)->frameIds) {
                     ++number;
                     const model::ItemPtr item = model::itemById(doc, id);
-                    const int index = model::pageIndexOfItem(doc, id);
-                    const PagePlacement* p = index >= 0 ? placementOfPage(index) : nullptr;
+                    const PagePlacement* p = placementOfItem(id);
                     if (!item || !p) continue;
                     const QPointF corner =
                         (toQt(model::itemMatrix(*item)) * toQt(viewport_.pageMatrix(*p)))
@@ -1218,7 +1271,8 @@ void CanvasView::paintObjects(QPainter& painter, double dpr) {
     const QTransform dragPage = toQt(viewport_.pageMatrix(drag_.placement));
     switch (drag_.kind) {
     case DragKind::Marquee: {
-        const QRectF r = QRectF(drag_.pressView, drag_.currentView).normalized();
+        const QPointF pressed = qpt(viewport_.pageToView(drag_.pressPage, drag_.placement));
+        const QRectF r = QRectF(pressed, drag_.currentView).normalized();
         painter.fillRect(r, kMarqueeFill);
         QPen dashed(OVERLAY_COLORS.selection, 1);
         dashed.setDashPattern({3, 3});
@@ -1251,6 +1305,20 @@ void CanvasView::paintObjects(QPainter& painter, double dpr) {
         painter.fillRect(QRectF(corner + QPointF(8, 8), QSizeF(w, 16)), kLabelBackground);
         painter.setPen(Qt::white);
         painter.drawText(corner + QPointF(12, 20), label);
+        break;
+    }
+    case DragKind::ZeroPoint: {
+        // Dashed lines across the whole view through the point the release would set.
+        const int inset = viewport_.inset();
+        if (drag_.currentView.x() < inset && drag_.currentView.y() < inset) break;
+        const QPointF at = dragPage.map(qpt(drag_.currentPage));
+        QPen dashed(OVERLAY_COLORS.selection, 1);
+        dashed.setDashPattern({4, 3});
+        painter.setPen(dashed);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.drawLine(QPointF(pixelSnap(at.x()), 0), QPointF(pixelSnap(at.x()), height()));
+        painter.drawLine(QPointF(0, pixelSnap(at.y())), QPointF(width(), pixelSnap(at.y())));
+        painter.setRenderHint(QPainter::Antialiasing, true);
         break;
     }
     case DragKind::Guide: {
@@ -1313,7 +1381,7 @@ void CanvasView::paintObjects(QPainter& painter, double dpr) {
         std::optional<double> angle;
         if (single && (drag_.kind == DragKind::Rotate || rotation != 0)) angle = rotation;
         const std::vector<std::string> lines =
-            measurementTip(b, tipAnchor_, {0, 0}, ownBox ? selected.front()->width : b.width,
+            measurementTip(b, tipAnchor_, zeroPoint_, ownBox ? selected.front()->width : b.width,
                            ownBox ? selected.front()->height : b.height, angle, unit);
         double w = 0;
         for (const std::string& line : lines)

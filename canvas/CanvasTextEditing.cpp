@@ -98,6 +98,12 @@ std::vector<StoryContainer> CanvasView::visibleContainers(const std::string& sto
     std::vector<StoryContainer> out;
     if (!editor_) return out;
     const auto layout = currentLayout();
+    // A master's frames show on its current side only, so each container has one placement.
+    if (const PagePlacement* active = activePlacement(); active && active->isMaster()) {
+        if (const auto ref = containerOf(*active); ref && ref->items)
+            out = masterStoryContainers(*ref->items, *layout, storyId);
+        return out;
+    }
     for (const PagePlacement& p : viewport_.placements())
         for (StoryContainer& c :
              storyContainers(*editor_->publication(), *layout, storyId, p.pageIndex))
@@ -111,7 +117,9 @@ bool CanvasView::beginEditingAt(const std::string& frameId, model::Point pagePoi
     if (!frame) return false;
     const auto layout = currentLayout();
     std::vector<StoryContainer> containers =
-        storyContainers(*editor_->publication(), *layout, frame->storyId, pageIndex);
+        pageIndex < 0
+            ? visibleContainers(frame->storyId)
+            : storyContainers(*editor_->publication(), *layout, frame->storyId, pageIndex);
     std::erase_if(containers, [&](const StoryContainer& c) { return c.itemId != frameId; });
     std::optional<model::TextPosition> position;
     if (!containers.empty())
@@ -130,8 +138,8 @@ bool CanvasView::textPress(QMouseEvent* event, int count) {
     const auto [page, placement] = *at;
     const model::Publication& doc = *editor_->publication();
     const core::TextSelection edited = *editor_->selection().text;
-    const model::Page& shown = *doc.pages[static_cast<std::size_t>(placement->pageIndex)];
-    const model::ItemPtr hit = itemAt(shown.items, page);
+    const auto shown = containerOf(*placement);
+    const model::ItemPtr hit = shown && shown->items ? itemAt(*shown->items, page) : nullptr;
     const auto layout = currentLayout();
 
     if (editedTable(*editor_)) {
@@ -327,8 +335,8 @@ std::optional<QRectF> CanvasView::caretRect() {
     if (!info) return std::nullopt;
     for (const StoryContainer& c : visibleContainers(text.storyId)) {
         if (c.frameKey != info->frameId) continue;
-        for (const PagePlacement& p : viewport_.placements()) {
-            if (p.pageIndex != c.pageIndex) continue;
+        if (const PagePlacement* shown = placementForContainer(c.pageIndex)) {
+            const PagePlacement& p = *shown;
             const model::Matrix m = model::multiply(viewport_.pageMatrix(p), c.toPage);
             const model::Point top = model::applyToPoint(m, {info->x, info->top});
             const model::Point bottom = model::applyToPoint(m, {info->x, info->top + info->height});
@@ -419,11 +427,7 @@ void CanvasView::paintTextEditing(QPainter& painter) {
     const model::Publication& doc = *editor_->publication();
     const auto layout = currentLayout();
     const std::vector<StoryContainer> containers = visibleContainers(text.storyId);
-    const auto placementOf = [this](int pageIndex) -> const PagePlacement* {
-        for (const PagePlacement& p : viewport_.placements())
-            if (p.pageIndex == pageIndex) return &p;
-        return nullptr;
-    };
+    const auto placementOf = [this](int pageIndex) { return placementForContainer(pageIndex); };
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     for (const StoryContainer& c : containers) {

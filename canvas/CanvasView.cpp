@@ -16,6 +16,7 @@
 #include "canvas/ScenePainter.h"
 #include "canvas/TextSink.h"
 #include "core/EngineServices.h"
+#include "model/ItemGeometry.h"
 #include "model/Structure.h"
 
 namespace pagora::canvas {
@@ -42,10 +43,12 @@ QRectF bleedRect(const model::Publication& document, const PagePlacement& p,
     if (spine && std::fabs(p.x - *spine) < 1e-6) left = 0;
     if (spine && std::fabs(p.x + p.width - *spine) < 1e-6) right = 0;
     if (model::isFacing(document)) {
-        if (model::isLeftPage(document, p.pageIndex))
-            right = 0;
-        else
-            left = 0;
+        // A one-sided master stands for pages of either hand and keeps its bleed all round.
+        const bool isLeft =
+            p.isMaster() ? p.side == MasterSide::Left : model::isLeftPage(document, p.pageIndex);
+        const bool isRight = p.isMaster() ? p.side == MasterSide::Right : !isLeft;
+        if (isLeft) right = 0;
+        if (isRight) left = 0;
     }
     return QRectF(-left, -b, p.width + left + right, p.height + 2 * b);
 }
@@ -67,6 +70,8 @@ CanvasView::CanvasView(QWidget* parent) : QWidget(parent) {
         .query = [this](Qt::InputMethodQuery query) { return sinkQuery(query); },
     });
     sink_->hide();
+    autoScrollTimer_.setInterval(kAutoScrollFrameMs);
+    connect(&autoScrollTimer_, &QTimer::timeout, this, [this] { autoScrollFrame(); });
     blink_.setInterval(kCaretBlinkMs);
     connect(&blink_, &QTimer::timeout, this, [this] {
         caretOn_ = !caretOn_;
@@ -149,15 +154,25 @@ void CanvasView::syncPlacements() {
     if (!editor_) return;
     const model::Publication& doc = *editor_->publication();
     const core::ViewState& view = editor_->view();
+    // Entering master editing takes the side of the page the user was on; a master without a
+    // left side has only the right one.
+    const model::MasterPagePtr master = model::masterById(doc, view.editingMasterId);
+    if (master && editedMaster_ != master->id)
+        masterSide_ =
+            model::isLeftPage(doc, view.activePage) ? MasterSide::Left : MasterSide::Right;
+    if (!master || !master->left) masterSide_ = MasterSide::Right;
+    editedMaster_ = master ? std::optional<std::string>(master->id) : std::nullopt;
     // Everything but the active page: a change re-centres the view.
     const std::string key =
+        (master ? master->id + (master->left ? "#left" : "") : std::string()) + "|" +
         std::to_string(static_cast<int>(view.spread)) + "|" + std::to_string(doc.pages.size()) +
         "|" + std::to_string(doc.setup.width) + "|" + std::to_string(doc.setup.height) + "|" +
         std::to_string(model::isFacing(doc)) + "|" +
         std::to_string(static_cast<int>(doc.setup.bindingEdge)) + "|" +
-        std::to_string(view.showRulers) + "|" +
-        std::to_string(reinterpret_cast<std::uintptr_t>(&doc.id));
-    std::vector<PagePlacement> placements = layoutSpread(doc, view.activePage, spreadViewOf(view));
+        std::to_string(view.showRulers) + "|" + doc.id;
+    std::vector<PagePlacement> placements =
+        master ? layoutMaster(doc, master->id)
+               : layoutSpread(doc, view.activePage, spreadViewOf(view));
     const bool changedPages = placements != viewport_.placements();
     const bool changedConfig = key != configKey_;
     viewport_.setPlacements(std::move(placements));
@@ -187,6 +202,11 @@ std::shared_ptr<const text::LayoutResult> CanvasView::currentLayout() {
 const PagePlacement* CanvasView::activePlacement() const {
     const auto& placements = viewport_.placements();
     if (placements.empty()) return nullptr;
+    if (placements.front().isMaster()) {
+        for (const PagePlacement& p : placements)
+            if ((p.side == MasterSide::None ? MasterSide::Right : p.side) == masterSide_) return &p;
+        return &placements.back();
+    }
     const int active = editor_ ? editor_->view().activePage : 0;
     for (const PagePlacement& p : placements)
         if (p.pageIndex == active) return &p;
@@ -237,9 +257,12 @@ void CanvasView::renderContent(double dpr) {
         painter.fillRect(pageRect.translated(2, 3), kShadow);
         painter.fillRect(pageRect, Qt::white);
         try {
+            const text::HbFontRegistry* registry = glyphs_ ? &glyphs_->registry() : nullptr;
             const output::PageScene* scene =
-                scenes_.page(doc, layout, p.pageIndex, assets, true, false,
-                             glyphs_ ? &glyphs_->registry() : nullptr);
+                p.isMaster()
+                    ? scenes_.master(doc, layout, p.masterId, p.side == MasterSide::Left, assets,
+                                     registry)
+                    : scenes_.page(doc, layout, p.pageIndex, assets, true, false, registry);
             if (!scene) continue;
             painter.save();
             painter.setTransform(toView);
@@ -306,22 +329,27 @@ void CanvasView::paintOverlays(QPainter& painter, double dpr) {
         const core::ViewState& view = editor_->view();
         const auto layout = currentLayout();
         for (const PagePlacement& p : viewport_.placements()) {
-            if (p.pageIndex < 0 || p.pageIndex >= static_cast<int>(doc.pages.size())) continue;
-            const model::Page& page = *doc.pages[static_cast<std::size_t>(p.pageIndex)];
+            // A page's own items and guides, or those of the master side shown.
+            const auto shown = containerOf(p);
+            if (!shown || !shown->items) continue;
+            const std::string pageId = p.isMaster() ? std::string() : shown->id;
+            const int marginsPage = marginsPageOf(doc, p);
             const OverlayContext overlay{painter, toQt(viewport_.pageMatrix(p)), viewport_.zoom(),
                                          dpr};
             if (view.showMargins) {
-                drawMargins(overlay, doc, p.pageIndex);
-                drawColumnGuides(overlay, doc, p.pageIndex);
+                drawMargins(overlay, doc, marginsPage);
+                drawColumnGuides(overlay, doc, marginsPage);
             }
-            if (view.showBaselines) drawBaselineGrid(overlay, doc, p.pageIndex);
-            if (view.showFrameEdges) drawFrameEdges(overlay, page.items);
-            drawOverflowMarkers(overlay, page.items, *layout, page.id);
+            if (view.showBaselines) drawBaselineGrid(overlay, doc, marginsPage);
+            if (view.showFrameEdges) drawFrameEdges(overlay, *shown->items);
+            drawOverflowMarkers(overlay, *shown->items, *layout, pageId);
             if (view.showGuides) {
-                if (const auto master = model::masterContentFor(doc, p.pageIndex);
-                    master && master->guides)
-                    drawRulerGuides(overlay, *master->guides, size(), -1, QColor(0, 170, 200, 140));
-                drawRulerGuides(overlay, page.guides, size());
+                if (!p.isMaster())
+                    if (const auto master = model::masterContentFor(doc, p.pageIndex);
+                        master && master->guides)
+                        drawRulerGuides(overlay, *master->guides, size(), -1,
+                                        QColor(0, 170, 200, 140));
+                if (shown->guides) drawRulerGuides(overlay, *shown->guides, size());
             }
         }
         if (const auto spine = spineX(viewport_.placements())) {
@@ -357,7 +385,7 @@ void CanvasView::paintRulers(QPainter& painter) {
         editor_ ? model::unitFromId(editor_->publication()->units).value_or(model::Unit::Mm)
                 : model::Unit::Mm;
     if (active) {
-        const model::Point origin = viewport_.pageToView({0, 0}, *active);
+        const model::Point origin = viewport_.rulerOrigin(*active, zeroPoint_);
         QFont font = painter.font();
         font.setPixelSize(9);
         painter.setFont(font);
@@ -394,7 +422,8 @@ void CanvasView::paintRulers(QPainter& painter) {
     }
     painter.fillRect(QRectF(0, 0, kRulerSize, kRulerSize), rulerColors_.background);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(QPen(rulerColors_.ink, 1));
+    const bool moved = zeroPoint_.x != 0 || zeroPoint_.y != 0;
+    painter.setPen(QPen(moved ? kPointerMark : rulerColors_.ink, 1));
     painter.drawLine(QPointF(4, 10.5), QPointF(16, 10.5));
     painter.drawLine(QPointF(10.5, 4), QPointF(10.5, 16));
     painter.drawEllipse(QPointF(10.5, 10.5), 3.5, 3.5);
@@ -448,12 +477,16 @@ void CanvasView::mouseMoveEvent(QMouseEvent* event) {
         viewport_.scrollTo(panScrollX_ - travel.x(), panScrollY_ - travel.y());
     } else if (textDrag_ && event->buttons().testFlag(Qt::LeftButton)) {
         textDragTo(event->position());
+        trackAutoScroll(event->position(), event->modifiers());
     } else if (drag_.kind != DragKind::None) {
         // A move without the button is taken as the release the widget never saw.
-        if (event->buttons().testFlag(Qt::LeftButton))
-            objectDragTo(event);
-        else
+        if (event->buttons().testFlag(Qt::LeftButton)) {
+            objectDragTo(event->position(), event->modifiers());
+            trackAutoScroll(event->position(), event->modifiers());
+        } else {
+            stopAutoScroll();
             objectRelease(event);
+        }
     } else {
         hoverAt(event->position());
     }
@@ -462,6 +495,7 @@ void CanvasView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CanvasView::mouseReleaseEvent(QMouseEvent* event) {
+    stopAutoScroll();
     if (textDrag_) {
         textDrag_.reset();
         scrollCaretIntoView();
@@ -537,6 +571,83 @@ void CanvasView::keyReleaseEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyReleaseEvent(event);
+}
+
+void CanvasView::setZeroPoint(model::Point point) {
+    if (!std::isfinite(point.x) || !std::isfinite(point.y)) return;
+    if (point.x == zeroPoint_.x && point.y == zeroPoint_.y) return;
+    zeroPoint_ = point;
+    if (editor_) editor_->emit();
+    update();
+}
+
+std::optional<QRectF> CanvasView::itemScreenRect(const std::string& id) const {
+    if (!editor_) return std::nullopt;
+    const model::ItemPtr item = model::itemById(*editor_->publication(), id);
+    const PagePlacement* p = item ? placementOfItem(id) : nullptr;
+    if (!p) return std::nullopt;
+    const model::Rect b = model::itemBounds(*item);
+    return toQt(viewport_.pageMatrix(*p)).mapRect(QRectF(b.x, b.y, b.width, b.height));
+}
+
+void CanvasView::scrollItemIntoView(const std::string& id) {
+    const auto rect = itemScreenRect(id);
+    if (!rect) return;
+    viewport_.scrollIntoView({rect->x(), rect->y(), rect->width(), rect->height()});
+    update();
+}
+
+bool CanvasView::showFrame(const std::string& id) {
+    // 1. Reveal: a frame on a page makes that page active (ending master editing); a frame of
+    //    the master being edited makes its side current. 2. Select it. 3. Scroll it into view.
+    if (!editor_) return false;
+    const model::Publication& doc = *editor_->publication();
+    if (!model::itemById(doc, id)) return false;
+    const int index = model::pageIndexOfItem(doc, id);
+    if (index >= 0) {
+        if (index != editor_->view().activePage || editor_->view().editingMasterId)
+            editor_->setActivePage(index);
+    } else if (const PagePlacement* p = placementOfItem(id)) {
+        masterSide_ = p->side == MasterSide::None ? MasterSide::Right : p->side;
+    }
+    editor_->select({id});
+    scrollItemIntoView(id);
+    return true;
+}
+
+void CanvasView::trackAutoScroll(QPointF view, Qt::KeyboardModifiers modifiers) {
+    dragModifiers_ = modifiers;
+    if (autoScroll_.track({view.x(), view.y()}, width(), height(), viewport_.inset())) {
+        if (!autoScrollTimer_.isActive()) autoScrollTimer_.start();
+    } else {
+        autoScrollTimer_.stop();
+    }
+}
+
+void CanvasView::stopAutoScroll() {
+    autoScroll_.stop();
+    autoScrollTimer_.stop();
+}
+
+void CanvasView::autoScrollFrame() {
+    const bool dragging = textDrag_ || (drag_.kind != DragKind::None && !panning_);
+    if (!dragging || !autoScroll_.active()) return stopAutoScroll();
+    const double x = viewport_.scrollX(), y = viewport_.scrollY();
+    const model::Point step = autoScroll_.step();
+    viewport_.scrollBy(step.x, step.y);
+    // At the end of the pasteboard nothing moved, and the drag already shows this pointer.
+    if (viewport_.scrollX() == x && viewport_.scrollY() == y) return;
+    const QPointF at(autoScroll_.pointer().x, autoScroll_.pointer().y);
+    if (textDrag_)
+        textDragTo(at);
+    else
+        objectDragTo(at, dragModifiers_);
+    update();
+}
+
+const PagePlacement* CanvasView::placementForContainer(int pageIndex) const {
+    if (pageIndex < 0) return activePlacement();
+    return placementOfPage(pageIndex);
 }
 
 void CanvasView::focusOutEvent(QFocusEvent* event) {

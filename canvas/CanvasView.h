@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "canvas/AutoScroll.h"
 #include "canvas/CanvasViewport.h"
 #include "canvas/GlyphCache.h"
 #include "canvas/ImageCache.h"
@@ -59,6 +60,30 @@ public:
     void invalidateContent();
     // Scrolls by view px, within the scroll limits.
     void scrollBy(double dx, double dy);
+
+    // ---- Ruler zero point --------------------------------------------------------------------
+
+    // Where the rulers count from, in page points of the active page (or master side); (0, 0) is
+    // its top-left corner. It belongs to the view, not to the publication, and lasts while the
+    // view does. Setting a different point notifies the editor's listeners (position fields
+    // show values from it) and redraws.
+    model::Point zeroPoint() const { return zeroPoint_; }
+    void setZeroPoint(model::Point point);
+    void resetZeroPoint() { setZeroPoint({0, 0}); }
+
+    // ---- Showing items -----------------------------------------------------------------------
+
+    // The item's axis-aligned bounds in view px, when its page (or master side) is shown.
+    std::optional<QRectF> itemScreenRect(const std::string& id) const;
+    // Scrolls the least that brings the item at least 40 px inside the view (its start when it
+    // cannot fit).
+    void scrollItemIntoView(const std::string& id);
+    // Shows a text frame: its page becomes the active one (master editing ends), or while its
+    // master is edited its side becomes the current one; it is selected and scrolled into view.
+    // False for an unknown item.
+    bool showFrame(const std::string& id);
+    // Whether a drag near an edge is scrolling the view by itself.
+    bool autoScrolling() const { return autoScrollTimer_.isActive(); }
 
     // Paints one frame as the widget does: the content image (repainted only when what it shows
     // changed) and the overlays over it, at the device pixel ratio given.
@@ -240,7 +265,7 @@ private:
         QRectF box;
         bool in = false;
     };
-    enum class DragKind { None, Marquee, Move, Resize, Rotate, LineEnd, Create, Guide };
+    enum class DragKind { None, Marquee, Move, Resize, Rotate, LineEnd, Create, Guide, ZeroPoint };
     struct ObjectDrag {
         DragKind kind = DragKind::None;
         PagePlacement placement;
@@ -269,7 +294,7 @@ private:
         std::vector<DistanceReadout> readouts;
     };
     void objectPress(QMouseEvent* event, int count);
-    void objectDragTo(QMouseEvent* event);
+    void objectDragTo(QPointF pos, Qt::KeyboardModifiers modifiers);
     void objectRelease(QMouseEvent* event);
     void hoverAt(QPointF view);
     bool objectKey(QKeyEvent* event);
@@ -277,6 +302,15 @@ private:
     model::Matrix placementMatrix(const PagePlacement& p) const { return viewport_.pageMatrix(p); }
     std::optional<model::ContainerRef> containerOf(const PagePlacement& p) const;
     const PagePlacement* placementOfPage(int pageIndex) const;
+    // The shown placement whose page or master side holds the item; null when none does.
+    const PagePlacement* placementOfItem(const std::string& id) const;
+    // The placement a text container of `pageIndex` is shown on (-1: the current master side).
+    const PagePlacement* placementForContainer(int pageIndex) const;
+    // Starts, keeps or stops scrolling by itself for a drag whose pointer is at `view`.
+    void trackAutoScroll(QPointF view, Qt::KeyboardModifiers modifiers);
+    void stopAutoScroll();
+    // One frame of scrolling by itself: scrolls, then re-applies the drag at the pointer.
+    void autoScrollFrame();
     std::vector<SnapTarget> targetsFor(const PagePlacement& p, const std::set<std::string>& exclude,
                                        bool rulerGuides = true) const;
     double snapTolerancePx() const;
@@ -338,6 +372,15 @@ private:
     std::uint64_t linkQuestion_ = 0; // counts the questions asked, so a stale answer is ignored
     std::vector<Port> ports_;
     std::string cursorName_ = "default";
+
+    // The zero point, and the master side taken as the active placement while a master with a
+    // left side is edited.
+    model::Point zeroPoint_{0, 0};
+    MasterSide masterSide_ = MasterSide::Right;
+    std::optional<std::string> editedMaster_;
+    AutoScroll autoScroll_;
+    QTimer autoScrollTimer_;
+    Qt::KeyboardModifiers dragModifiers_;
 
     std::optional<QPointF> pointer_;
     bool spaceHeld_ = false;

@@ -34,6 +34,22 @@ std::vector<PagePlacement> layoutSpread(const model::Publication& document, int 
     return out;
 }
 
+std::vector<PagePlacement> layoutMaster(const model::Publication& document,
+                                        const std::string& masterId) {
+    const model::MasterPagePtr master = model::masterById(document, masterId);
+    if (!master) return {};
+    const double w = document.setup.width, h = document.setup.height;
+    if (!master->left) return {{-1, 0, 0, w, h, master->id, MasterSide::None}};
+    return {{-1, 0, 0, w, h, master->id, MasterSide::Left},
+            {-1, w, 0, w, h, master->id, MasterSide::Right}};
+}
+
+int marginsPageOf(const model::Publication& document, const PagePlacement& p) {
+    if (!p.isMaster()) return p.pageIndex;
+    const bool left = p.side == MasterSide::Left;
+    return model::isLeftPage(document, 0) == left ? 0 : 1;
+}
+
 std::optional<double> spineX(const std::vector<PagePlacement>& placements) {
     if (placements.size() != 2) return std::nullopt;
     const PagePlacement& a = placements[0].x <= placements[1].x ? placements[0] : placements[1];
@@ -171,6 +187,19 @@ void CanvasViewport::wheel(const WheelInput& input) {
     }
     if (input.shift && dx == 0) std::swap(dx, dy);
     scrollBy(dx, dy);
+}
+
+void CanvasViewport::scrollIntoView(const model::Rect& r) {
+    // Per axis: a start before the near margin scrolls back to it; else an end past the far
+    // margin scrolls forward, but never so far that the start leaves the near margin.
+    constexpr double kMargin = 40;
+    const auto delta = [this](double start, double length, int size) {
+        const double nearEdge = inset_ + kMargin, farEdge = size - kMargin;
+        if (start < nearEdge) return start - nearEdge;
+        if (start + length > farEdge) return std::min(start - nearEdge, start + length - farEdge);
+        return 0.0;
+    };
+    scrollBy(delta(r.x, r.width, width_), delta(r.y, r.height, height_));
 }
 
 namespace {

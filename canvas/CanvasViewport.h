@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/Geometry.h"
@@ -22,10 +23,22 @@ inline constexpr int kRulerSize = 20;
 enum class SpreadView { Single, TwoPage };
 enum class FitMode { Page, Width };
 
+// Which side of a master a placement shows: None for a page and for a master without a left
+// side.
+enum class MasterSide { None, Left, Right };
+
 // One page shown on the canvas, in spread coordinates (points; pages side by side at y = 0).
+// While a master is edited its placements show the master (pageIndex -1).
 struct PagePlacement {
+    PagePlacement(int pageIndex = 0, double x = 0, double y = 0, double width = 0,
+                  double height = 0, std::string masterId = {}, MasterSide side = MasterSide::None)
+        : pageIndex(pageIndex), x(x), y(y), width(width), height(height),
+          masterId(std::move(masterId)), side(side) {}
     int pageIndex = 0;
     double x = 0, y = 0, width = 0, height = 0;
+    std::string masterId;
+    MasterSide side = MasterSide::None;
+    bool isMaster() const { return !masterId.empty(); }
     friend bool operator==(const PagePlacement&, const PagePlacement&) = default;
 };
 
@@ -38,6 +51,16 @@ std::vector<int> spreadPages(const model::Publication& document, int pageIndex, 
 // pages and 24 points between others; a facing spread's lone first page sits right of the spine.
 std::vector<PagePlacement> layoutSpread(const model::Publication& document, int activePage,
                                         SpreadView view);
+
+// The placements of a master being edited: its left side at x = 0 and its right side one page
+// width further when it has a left side, else the master alone at x = 0. Empty for an unknown
+// master.
+std::vector<PagePlacement> layoutMaster(const model::Publication& document,
+                                        const std::string& masterId);
+
+// The page whose margins a placement shows: its own, or for a master side that of a left-hand
+// page (left side) or a right-hand page (right side, one-sided master).
+int marginsPageOf(const model::Publication& document, const PagePlacement& placement);
 
 // The x of the spine between exactly two touching placements, or nothing.
 std::optional<double> spineX(const std::vector<PagePlacement>& placements);
@@ -97,12 +120,20 @@ public:
     void centerOn(const model::Rect& spreadRect, bool top);
     // Scrolls or zooms as the wheel asks.
     void wheel(const WheelInput& input);
+    // Scrolls the least that brings a rectangle in view px at least 40 px inside the usable area
+    // on each axis; on an axis where it cannot fit, its start stays in view.
+    void scrollIntoView(const model::Rect& viewRect);
 
     // The spread area one may scroll over: the placements grown by 0.6 of their larger side plus
     // 72 points on every side.
     model::Rect pasteboard() const;
     // The union of the placements (a 612 × 792 page at the origin when there are none).
     model::Rect placementBounds() const;
+
+    // Where the rulers count from, in view px: the zero point (page points) of the placement.
+    model::Point rulerOrigin(const PagePlacement& placement, model::Point zero) const {
+        return pageToView(zero, placement);
+    }
 
     // Ticks along the top (horizontal) or left ruler for the publication's unit, with the origin
     // at `origin` (view px of the zero point along that axis); empty beyond 5000 ticks.

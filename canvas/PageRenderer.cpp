@@ -6,6 +6,8 @@
 #include <QBuffer>
 #include <QPainter>
 
+#include "model/Structure.h"
+
 namespace pagora::canvas {
 
 void renderPage(QPainter& painter, const output::PageScene& scene, const PageSources& sources,
@@ -41,12 +43,7 @@ const output::PageScene* SceneCache::page(const std::shared_ptr<const model::Pub
                                           int pageIndex, const output::AssetLookup& assets,
                                           bool includeMaster, bool allPartnerItems,
                                           const text::HbFontRegistry* fonts) {
-    if (!document || !layout) return nullptr;
-    if (document != document_ || layout != layout_) {
-        scenes_.clear();
-        document_ = document;
-        layout_ = layout;
-    }
+    if (!use(document, layout)) return nullptr;
     if (pageIndex < 0 || pageIndex >= static_cast<int>(document->pages.size())) return nullptr;
     const std::string key = "p:" + std::to_string(pageIndex) + ":" + (includeMaster ? "1" : "0") +
                             ":" + (allPartnerItems ? "1" : "0");
@@ -61,6 +58,40 @@ const output::PageScene* SceneCache::page(const std::shared_ptr<const model::Pub
                     .first;
     }
     return &found->second;
+}
+
+const output::PageScene*
+SceneCache::master(const std::shared_ptr<const model::Publication>& document,
+                   const std::shared_ptr<const text::LayoutResult>& layout,
+                   const std::string& masterId, bool leftSide, const output::AssetLookup& assets,
+                   const text::HbFontRegistry* fonts) {
+    if (!use(document, layout)) return nullptr;
+    const model::MasterPagePtr master = model::masterById(*document, masterId);
+    if (!master) return nullptr;
+    const bool left = leftSide && master->left;
+    const std::string key = "m:" + masterId + (left ? "#left" : "");
+    auto found = scenes_.find(key);
+    if (found == scenes_.end()) {
+        output::SceneOptions options;
+        options.assets = &assets;
+        options.fonts = fonts;
+        found =
+            scenes_
+                .emplace(key, output::buildMasterScene(*document, *layout, masterId, left, options))
+                .first;
+    }
+    return &found->second;
+}
+
+bool SceneCache::use(const std::shared_ptr<const model::Publication>& document,
+                     const std::shared_ptr<const text::LayoutResult>& layout) {
+    if (!document || !layout) return false;
+    if (document != document_ || layout != layout_) {
+        scenes_.clear();
+        document_ = document;
+        layout_ = layout;
+    }
+    return true;
 }
 
 void SceneCache::clear() {

@@ -61,10 +61,21 @@ public:
                                   int pageIndex, const output::AssetLookup& assets,
                                   bool includeMaster = true, bool allPartnerItems = false,
                                   const text::HbFontRegistry* fonts = nullptr);
+    // The scene of a master on its own (its left side with `leftSide`), or null for a master the
+    // publication does not have.
+    const output::PageScene* master(const std::shared_ptr<const model::Publication>& document,
+                                    const std::shared_ptr<const text::LayoutResult>& layout,
+                                    const std::string& masterId, bool leftSide,
+                                    const output::AssetLookup& assets,
+                                    const text::HbFontRegistry* fonts = nullptr);
     std::size_t size() const { return scenes_.size(); }
     void clear();
 
 private:
+    // Forgets the scenes of an earlier publication or layout; false without both.
+    bool use(const std::shared_ptr<const model::Publication>& document,
+             const std::shared_ptr<const text::LayoutResult>& layout);
+
     std::shared_ptr<const model::Publication> document_;
     std::shared_ptr<const text::LayoutResult> layout_;
     std::map<std::string, output::PageScene> scenes_;

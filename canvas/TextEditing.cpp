@@ -110,6 +110,14 @@ std::vector<StoryContainer> storyContainers(const model::Publication& document,
     return out;
 }
 
+std::vector<StoryContainer> masterStoryContainers(const model::ItemList& items,
+                                                  const text::LayoutResult& layout,
+                                                  std::string_view storyId) {
+    std::vector<StoryContainer> out;
+    addContainers(items, layout, storyId, -1, nullptr, out);
+    return out;
+}
+
 std::optional<model::TextPosition> hitTextPosition(const model::Publication& document,
                                                    const text::LayoutResult& layout,
                                                    const std::vector<StoryContainer>& containers,

@@ -36,6 +36,12 @@ std::vector<StoryContainer> storyContainers(const model::Publication& document,
                                             const text::LayoutResult& layout,
                                             std::string_view storyId, int pageIndex);
 
+// The containers of the story among a master side's items (page index -1), laid out as the
+// master itself.
+std::vector<StoryContainer> masterStoryContainers(const model::ItemList& items,
+                                                  const text::LayoutResult& layout,
+                                                  std::string_view storyId);
+
 // The text position nearest the page point among the containers (nearest container first, by
 // distance to its area); none when there are no containers. `frame` receives the container.
 std::optional<model::TextPosition> hitTextPosition(const model::Publication& document,

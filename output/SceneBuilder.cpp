@@ -156,7 +156,8 @@ struct Builder {
         if (!asset || !*asset || (*asset)->kind != model::AssetKind::Image)
             return PlaceholderReason::Missing;
         mime = (*asset)->mime;
-        if (mime != "image/png" && mime != "image/svg+xml" && mime != "image/jpeg" && !picture::isConvertibleMime(mime))
+        if (mime != "image/png" && mime != "image/svg+xml" && mime != "image/jpeg" &&
+            !picture::isConvertibleMime(mime))
             return PlaceholderReason::Unsupported;
         if (!options.assets || !*options.assets || !(*options.assets)(*image.assetId))
             return PlaceholderReason::Missing;
@@ -179,9 +180,9 @@ struct Builder {
             GroupNode clipped;
             clipped.clip = SceneClip{outline, rule};
             if (drawing)
-                clipped.children = svgSceneNodes(*drawing, *image.assetId, image.content.x,
-                                                 image.content.y, image.content.width,
-                                                 image.content.height, options.fonts);
+                clipped.children =
+                    svgSceneNodes(*drawing, *image.assetId, image.content.x, image.content.y,
+                                  image.content.width, image.content.height, options.fonts);
             if (!drawing)
                 out.push_back(SceneNode{PlaceholderNode{PlaceholderReason::Svg, w, h}});
             else if (!clipped.children.empty())
@@ -455,6 +456,34 @@ PageScene buildPageScene(const model::Publication& document, const text::LayoutR
     if (partnerGroup && scene.partnerOffset < 0) scene.nodes.push_back(*partnerGroup);
     addItems(builder, page.items, ItemSource::Page, scene.nodes);
     if (partnerGroup && scene.partnerOffset >= 0) scene.nodes.push_back(std::move(*partnerGroup));
+    return scene;
+}
+
+PageScene buildMasterScene(const model::Publication& document, const text::LayoutResult& layout,
+                           const std::string& masterId, bool leftSide,
+                           const SceneOptions& options) {
+    const model::MasterPagePtr master = model::masterById(document, masterId);
+    if (!master) throw std::out_of_range("No master " + masterId);
+    const bool left = leftSide && master->left;
+    // The master's items stand in as a page's own items, so a frame's text comes from the layout
+    // made for the master itself (its frame id), not from any page showing it.
+    model::Page page;
+    page.items = left ? master->left->items : master->items;
+    page.guides = left ? master->left->guides : master->guides;
+    const SceneContext context{
+        [&document](const model::Color& color) { return model::resolveColor(color, document); }};
+    PageScene scene;
+    scene.pageIndex = -1;
+    scene.width = document.setup.width;
+    scene.height = document.setup.height;
+    scene.bleed = document.setup.bleed;
+    scene.clip = {-scene.bleed, -scene.bleed, scene.width + 2 * scene.bleed,
+                  scene.height + 2 * scene.bleed};
+    const Builder builder{document, layout, page, options, context};
+    for (const auto& item : page.items)
+        if (item)
+            if (auto node = builder.itemNode(*item, ItemSource::Page))
+                scene.nodes.push_back(std::move(*node));
     return scene;
 }
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +39,14 @@ struct SceneOptions {
 // index outside the publication's pages.
 PageScene buildPageScene(const model::Publication& document, const text::LayoutResult& layout,
                          int pageIndex, const SceneOptions& options = {});
+
+// The scene of a master on its own, as it is edited: the items of its right side (or of its left
+// side with `leftSide`, when it has one) with the text its frames hold as laid out for the master
+// itself, no master underneath and no spread partner; the clip is the page grown by the bleed.
+// Throws std::out_of_range("No master {id}") for an unknown master.
+PageScene buildMasterScene(const model::Publication& document, const text::LayoutResult& layout,
+                           const std::string& masterId, bool leftSide,
+                           const SceneOptions& options = {});
 
 // Called with every non-group node and the product of the group transforms above it.
 using SceneVisitor = std::function<void(const SceneNode& node, const model::Matrix& matrix)>;

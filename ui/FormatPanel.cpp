@@ -396,6 +396,9 @@ void FormatPanel::buildTextBox() {
     next->setEnabled(at + 1 < int(chain.size()));
     const auto go = [this, chain](int index) {
         if (index < 0 || index >= int(chain.size())) return;
+        // The canvas shows the box (scrolling it into view); without one it is only selected.
+        const core::CommandHost& host = ctx_.commandHost;
+        if (host.showFrame && host.showFrame(chain[index])) return;
         const int page = model::pageIndexOfItem(*ctx_.editor->publication(), chain[index]);
         if (page >= 0) ctx_.editor->setActivePage(page);
         ctx_.editor->select({chain[index]});
@@ -607,8 +610,13 @@ void FormatPanel::buildPosition() {
     for (const Axis axis : {Axis::X, Axis::Y}) {
         rows_.measure(
             form, axis == Axis::X ? QStringLiteral("X") : QStringLiteral("Y"), -100000, 100000,
-            [this, anchor, axis] { return selectionPosition(*ctx_.editor, anchor(), axis); },
-            [this, anchor, axis](double v) { moveSelectionTo(*ctx_.editor, anchor(), axis, v); });
+            [this, anchor, axis] {
+                return selectionPosition(*ctx_.editor, anchor(), axis,
+                                         zeroPointOn(zeroPoint_, axis));
+            },
+            [this, anchor, axis](double v) {
+                moveSelectionTo(*ctx_.editor, anchor(), axis, v, zeroPointOn(zeroPoint_, axis));
+            });
     }
     for (const Axis axis : {Axis::X, Axis::Y}) {
         rows_.measure(

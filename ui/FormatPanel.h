@@ -18,6 +18,7 @@
 #include "model/Item.h"
 #include "model/Units.h"
 #include "ui/FieldRows.h"
+#include "ui/SelectionGeometry.h"
 
 class QFormLayout;
 class QLabel;
@@ -31,6 +32,8 @@ public:
     explicit FormatPanel(core::AppContext& context, QWidget* parent = nullptr);
 
     void refresh();
+    // Where the X and Y fields count from (the canvas's zero point); (0, 0) without it.
+    void setZeroPoint(ZeroPointSource source) { zeroPoint_ = std::move(source); }
     QString headerText() const;
     // The titles of the sections shown, in order.
     QStringList sectionTitles() const;
@@ -45,6 +48,7 @@ private:
     void rebuild();
     QFormLayout* addSection(const QString& title, bool open = true);
     std::string selectionKey() const;
+    ZeroPointSource zeroPoint_;
 
     // Values of the selection.
     std::vector<model::ItemPtr> items() const;

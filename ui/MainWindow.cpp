@@ -267,6 +267,9 @@ void MainWindow::bootFinished() {
             return canvasView_->clipboardAction(action);
         };
         host.placeFiles = [this](std::vector<core::OpenedFile> files) { placeFiles(files); };
+        host.showFrame = [this](const std::string& id) {
+            return pages_->currentWidget() == canvasView_ && canvasView_->showFrame(id);
+        };
     }
     showUiState(ctx_.ui.get());
     if (!ctx_.editor) return;
@@ -456,6 +459,7 @@ void MainWindow::buildPanels(QVBoxLayout* column) {
     sidePanel_->setFixedWidth(292);
     sidePanel_->setFocusPolicy(Qt::NoFocus);
     formatPanel_ = new FormatPanel(ctx_, sidePanel_);
+    formatPanel_->setZeroPoint([this] { return canvasView_->zeroPoint(); });
     sidePanel_->addTab(formatPanel_, q(ctx_.messages.message("panel.format")));
     const auto scrolled = [this](QWidget* panel) {
         auto* scroll = new QScrollArea(sidePanel_);
@@ -472,6 +476,7 @@ void MainWindow::buildPanels(QVBoxLayout* column) {
     rowLayout->addWidget(sidePanel_);
     column->insertWidget(1, row, 1);
     measurementBar_ = new MeasurementBar(ctx_, pages_);
+    measurementBar_->setZeroPoint([this] { return canvasView_->zeroPoint(); });
     panelTimer_.setSingleShot(true);
     // Panels follow the editor a moment after the canvas, so typing is drawn first.
     panelTimer_.setInterval(30);

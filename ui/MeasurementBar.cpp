@@ -81,11 +81,13 @@ MeasurementBar::MeasurementBar(core::AppContext& context, QWidget* canvasArea)
         auto [label, field] =
             addField(axis == Axis::X ? QStringLiteral("X") : QStringLiteral("Y"),
                      {NumberField::Kind::Measurement, {-100000, 100000}, 2, "", 1}, 74);
-        field->setOnCommit(
-            [this, anchor, axis](double v) { moveSelectionTo(*ctx_.editor, anchor(), axis, v); });
+        field->setOnCommit([this, anchor, axis](double v) {
+            moveSelectionTo(*ctx_.editor, anchor(), axis, v, zeroPointOn(zeroPoint_, axis));
+        });
         refreshers_.push_back([this, field, anchor, axis, unit] {
             field->setUnit(unit());
-            field->setValue(selectionPosition(*ctx_.editor, anchor(), axis));
+            field->setValue(
+                selectionPosition(*ctx_.editor, anchor(), axis, zeroPointOn(zeroPoint_, axis)));
         });
         geometry_.push_back(field);
     }

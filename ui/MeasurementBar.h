@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "core/AppContext.h"
+#include "ui/SelectionGeometry.h"
 
 class QComboBox;
 class QLabel;
@@ -27,6 +28,8 @@ class MeasurementBar : public QWidget {
 public:
     explicit MeasurementBar(core::AppContext& context, QWidget* canvasArea);
     void refresh();
+    // Where the X and Y fields count from (the canvas's zero point); (0, 0) without it.
+    void setZeroPoint(ZeroPointSource source) { zeroPoint_ = std::move(source); }
     // Places the bar in the canvas area (after the area resized or the bar was shown).
     void place();
 
@@ -41,6 +44,7 @@ private:
     std::vector<NumberField*> geometry_;
     std::vector<QWidget*> textFields_;
     std::vector<std::function<void()>> refreshers_;
+    ZeroPointSource zeroPoint_;
     QPoint dragOffset_;
     bool dragging_ = false;
 };

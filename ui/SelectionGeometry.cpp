@@ -24,8 +24,8 @@ std::vector<std::string> selectedIds(const core::Editor& editor) {
 
 } // namespace
 
-std::optional<double> selectionPosition(const core::Editor& editor, model::Anchor anchor,
-                                        Axis axis) {
+std::optional<double> selectionPosition(const core::Editor& editor, model::Anchor anchor, Axis axis,
+                                        double origin) {
     const auto items = editor.selectedItems();
     if (items.empty()) return std::nullopt;
     double left = 1e300, top = 1e300, right = -1e300, bottom = -1e300;
@@ -38,12 +38,20 @@ std::optional<double> selectionPosition(const core::Editor& editor, model::Ancho
     }
     const model::Point point =
         model::anchorPoint(model::Rect{left, top, right - left, bottom - top}, anchor);
-    return axis == Axis::X ? point.x : point.y;
+    return (axis == Axis::X ? point.x : point.y) - origin;
 }
 
-void moveSelectionTo(core::Editor& editor, model::Anchor anchor, Axis axis, double value) {
+double zeroPointOn(const ZeroPointSource& source, Axis axis) {
+    if (!source) return 0;
+    const model::Point zero = source();
+    return axis == Axis::X ? zero.x : zero.y;
+}
+
+void moveSelectionTo(core::Editor& editor, model::Anchor anchor, Axis axis, double value,
+                     double origin) {
     const std::vector<std::string> ids = selectedIds(editor);
     if (ids.empty()) return;
+    value += origin;
     editor.apply("Move", [&](model::Publication& p) {
         model::moveItemsTo(p, ids, anchor, axis == Axis::X ? std::optional(value) : std::nullopt,
                            axis == Axis::Y ? std::optional(value) : std::nullopt);

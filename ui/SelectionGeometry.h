@@ -5,6 +5,8 @@
 
 #include <optional>
 
+#include <functional>
+
 #include "core/Editor.h"
 #include "model/Geometry.h"
 
@@ -12,11 +14,18 @@ namespace pagora::ui {
 
 enum class Axis { X, Y };
 
-// The reference point of the selection's joint bounds on the axis; nothing without a selection.
-std::optional<double> selectionPosition(const core::Editor& editor, model::Anchor anchor,
-                                        Axis axis);
-// Moves the selected items together so that the reference point lands on the value.
-void moveSelectionTo(core::Editor& editor, model::Anchor anchor, Axis axis, double value);
+// The reference point of the selection's joint bounds on the axis, measured from `origin` (the
+// canvas's zero point on that axis); nothing without a selection.
+std::optional<double> selectionPosition(const core::Editor& editor, model::Anchor anchor, Axis axis,
+                                        double origin = 0);
+// Moves the selected items together so that the reference point lands on the value measured
+// from `origin`.
+void moveSelectionTo(core::Editor& editor, model::Anchor anchor, Axis axis, double value,
+                     double origin = 0);
+// Gives the canvas's ruler zero point (page points), which position fields count from.
+using ZeroPointSource = std::function<model::Point()>;
+// The zero point on the axis; 0 without a source.
+double zeroPointOn(const ZeroPointSource& source, Axis axis);
 
 // The width (X) or height (Y) when every selected item has the same; else nothing.
 std::optional<double> selectionSize(const core::Editor& editor, Axis axis);

@@ -1,5 +1,6 @@
-// The select tool, drawing tools, ruler guides and frame linking on the real canvas (offscreen),
-// driven by real mouse and key events; each gesture must leave one undo step with its label.
+// The select tool, drawing tools, ruler guides, frame linking, the rulers' zero point, scrolling
+// during drags and master editing on the real canvas (offscreen), driven by real mouse and key
+// events; each gesture must leave one undo step with its label.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "canvas/CanvasView.h"
 #include "core/EngineServices.h"
 #include "model/ItemGeometry.h"
+#include "model/ItemOperations.h"
 #include "model/NewPublication.h"
 #include "model/NewRecords.h"
 #include "model/PageOperations.h"
@@ -424,6 +426,135 @@ TEST_F(CanvasObjectsSession, ADoublePressOnAGroupMemberSelectsIt) {
     QTest::qWait(460);
     click(onPage(220, 420));
     EXPECT_EQ(editor->selection().itemIds, std::vector<std::string>{"gb"});
+}
+
+TEST_F(CanvasObjectsSession, AMoveHeldAtTheEdgeScrollsTheViewAndTheItemFollowsThePointer) {
+    view.zoomTo(3);
+    view.scrollItemIntoView("box");
+    view.repaint();
+    const QPoint from = onPage(350, 490);
+    ASSERT_TRUE(view.rect().adjusted(60, 60, -60, -60).contains(from));
+    QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, from);
+    move(from + QPoint(20, 0), Qt::LeftButton);
+    EXPECT_FALSE(view.autoScrolling());
+    const QPoint edge(view.width() - 6, from.y());
+    move(edge, Qt::LeftButton);
+    EXPECT_TRUE(view.autoScrolling());
+    const double scrollX = view.viewport().scrollX(), scrollY = view.viewport().scrollY();
+    QTest::qWait(250);
+    EXPECT_GT(view.viewport().scrollX(), scrollX + 20);
+    EXPECT_EQ(view.viewport().scrollY(), scrollY); // the pointer is in no vertical band
+    // The item follows the page point under the pointer, not the pointer's travel on screen.
+    const PagePlacement& page = view.viewport().placements().at(0);
+    const model::Point under =
+        view.viewport().viewToPage({double(edge.x()), double(edge.y())}, page);
+    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, edge);
+    EXPECT_FALSE(view.autoScrolling());
+    const double released = view.viewport().scrollX();
+    QTest::qWait(100);
+    EXPECT_EQ(view.viewport().scrollX(), released);
+    EXPECT_EQ(undoLabel(), "Move");
+    EXPECT_NEAR(item("box")->x, 300 + under.x - 350, 7 / zoom());
+    EXPECT_GT(item("box")->x, 300 + (edge.x() - from.x()) / zoom() + 10)
+        << "zoom " << zoom() << " from " << from.x() << " edge " << edge.x() << " under " << under.x
+        << " scroll " << scrollX << " -> " << released;
+}
+
+TEST_F(CanvasObjectsSession, TheZeroPointIsDraggedFromTheRulerCornerAndResetByADoublePress) {
+    const std::size_t steps = editor->history().undoCount();
+    const std::uint64_t version = editor->version();
+    const QColor ink = view.rulerColors().ink, marked(0x1a, 0x73, 0xe8);
+    const auto corner = [&] { return view.grab().toImage().pixelColor(6, 10); };
+    const auto topRuler = [&] { return view.grab().toImage().copy(20, 0, view.width() - 20, 20); };
+    EXPECT_EQ(corner(), ink);
+    const QImage rulerBefore = topRuler();
+    // While dragging, dashed lines cross the whole view through the pointer.
+    QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    move(onPage(50, 20), Qt::LeftButton);
+    move(onPage(100, 60), Qt::LeftButton);
+    view.repaint();
+    const QImage dragging = view.grab().toImage();
+    int marks = 0;
+    for (int y = 30; y < view.height(); ++y)
+        marks += dragging.pixelColor(onPage(100, 60).x(), y) == marked;
+    EXPECT_GT(marks, view.height() / 3);
+    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, onPage(100, 60));
+    QTest::qWait(460);
+    // Away from the margins (36) and frame_a's edges (72) nothing snaps.
+    EXPECT_NEAR(view.zeroPoint().x, 100, 2 / zoom());
+    EXPECT_NEAR(view.zeroPoint().y, 60, 2 / zoom());
+    // The editor's listeners hear of it; the publication does not change.
+    EXPECT_GT(editor->version(), version);
+    EXPECT_EQ(editor->history().undoCount(), steps);
+    view.repaint();
+    EXPECT_EQ(corner(), marked);
+    EXPECT_NE(topRuler(), rulerBefore);
+    // It stays through a page change and a plain click on the corner.
+    const model::Point zero = view.zeroPoint();
+    editor->setActivePage(1);
+    click(QPoint(10, 10));
+    EXPECT_EQ(view.zeroPoint().x, zero.x);
+    EXPECT_EQ(view.zeroPoint().y, zero.y);
+    // A double press puts it back on the page's corner.
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    EXPECT_EQ(view.zeroPoint().x, 0);
+    EXPECT_EQ(view.zeroPoint().y, 0);
+    view.repaint();
+    EXPECT_EQ(corner(), ink);
+}
+
+TEST_F(CanvasObjectsSession, FollowingTheChainShowsAndSelectsTheOtherBox) {
+    editor->apply("Link",
+                  [](model::Publication& w) { model::linkFrames(w, "frame_a", "frame_b"); });
+    view.zoomTo(2);
+    editor->select({"frame_a"});
+    view.scrollItemIntoView("frame_a");
+    view.repaint();
+    const auto inView = [&](const std::string& id) {
+        const auto r = view.itemScreenRect(id);
+        return r && r->left() >= 60 - 1e-6 && r->top() >= 60 - 1e-6 &&
+               r->right() <= view.width() - 40 + 1e-6 && r->bottom() <= view.height() - 40 + 1e-6;
+    };
+    ASSERT_TRUE(inView("frame_a"));
+    // The out-port of a linked box leads to the next box, on the next page.
+    click(onPage(272, 172) + QPoint(-3, 0));
+    EXPECT_EQ(editor->selection().itemIds, std::vector<std::string>{"frame_b"});
+    EXPECT_EQ(editor->view().activePage, 1);
+    EXPECT_TRUE(inView("frame_b"));
+    EXPECT_EQ(view.selectNextFrameInChain(-1), std::optional<std::string>("frame_a"));
+    EXPECT_EQ(editor->view().activePage, 0);
+    EXPECT_EQ(editor->selection().itemIds, std::vector<std::string>{"frame_a"});
+    EXPECT_TRUE(inView("frame_a"));
+    EXPECT_FALSE(view.showFrame("no_such_frame"));
+}
+
+TEST_F(CanvasObjectsSession, EditingAMasterShowsAndEditsItsItemsInsteadOfThePage) {
+    model::Item shape = model::newShape({100, 600, 150, 100});
+    shape.id = "master_box";
+    editor->apply("Master shape",
+                  [&](model::Publication& w) { model::insertItem(w, "master_a", shape); });
+    const auto blue = [](QColor c) { return c.blue() > c.red() + 60; };
+    editor->setView([](core::ViewState& v) { v.editingMasterId = "master_a"; });
+    view.repaint();
+    ASSERT_EQ(view.viewport().placements().size(), 1u);
+    EXPECT_TRUE(view.viewport().placements()[0].isMaster());
+    QImage shot = view.grab().toImage();
+    EXPECT_TRUE(blue(shot.pixelColor(onPage(175, 650))));
+    EXPECT_EQ(shot.pixelColor(onPage(350, 490)), QColor(Qt::white)); // the page's own box
+    // The master's box is selected and moved like any item; the page's stays.
+    drag(onPage(175, 650), onPage(175, 650) + QPoint(40, 0));
+    EXPECT_EQ(undoLabel(), "Move");
+    const model::MasterPagePtr master = model::masterById(*editor->publication(), "master_a");
+    ASSERT_TRUE(master && master->items.size() == 1);
+    EXPECT_GT(master->items[0]->x, 100 + 30 / zoom());
+    EXPECT_EQ(item("box")->x, 300);
+    // Back on the page, the page's box shows over the master's.
+    editor->setView([](core::ViewState& v) { v.editingMasterId.reset(); });
+    view.repaint();
+    EXPECT_FALSE(view.viewport().placements()[0].isMaster());
+    shot = view.grab().toImage();
+    EXPECT_TRUE(blue(shot.pixelColor(onPage(350, 490))));
 }
 
 } // namespace

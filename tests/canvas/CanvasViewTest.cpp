@@ -9,6 +9,7 @@
 #include "canvas/CanvasView.h"
 #include "core/EngineServices.h"
 #include "model/NewPublication.h"
+#include "model/PageOperations.h"
 
 #include <QTest>
 #include <QWheelEvent>
@@ -67,6 +68,20 @@ TEST_F(CanvasViewTest, APublicationAppearsFitted) {
     expected.fit(FitMode::Page);
     EXPECT_DOUBLE_EQ(view.viewport().zoom(), expected.zoom());
     EXPECT_NEAR(view.viewport().placements().at(0).width, 419.53, 0.01);
+}
+
+TEST_F(CanvasViewTest, AnEditKeepsTheZoomAndTheScroll) {
+    view.zoomTo(2.5);
+    view.scrollBy(-120, 300);
+    const double x = view.viewport().scrollX(), y = view.viewport().scrollY();
+    editor->apply("Guide", [](model::Publication& w) {
+        model::addGuide(w, w.pages[0]->id,
+                        model::Guide{model::GuideAxis::X, 100, model::Json::object()});
+    });
+    editor->setActivePage(0);
+    EXPECT_DOUBLE_EQ(view.viewport().zoom(), 2.5);
+    EXPECT_DOUBLE_EQ(view.viewport().scrollX(), x);
+    EXPECT_DOUBLE_EQ(view.viewport().scrollY(), y);
 }
 
 TEST_F(CanvasViewTest, CtrlWheelZoomsAboutThePointer) {

@@ -7,6 +7,8 @@
 
 #include "canvas/CanvasViewport.h"
 #include "model/NewPublication.h"
+#include "model/PageOperations.h"
+#include "model/Structure.h"
 
 namespace pagora::canvas {
 namespace {
@@ -280,6 +282,83 @@ TEST(CanvasViewport, RulerTicks) {
         for (const RulerTick& t : ticks)
             EXPECT_TRUE(t.length == 20 || t.length == 7 || t.length == 4);
     }
+}
+
+TEST(CanvasViewport, AMasterIsLaidOutWithItsLeftSideFirst) {
+    model::Publication pub = publication(3, true);
+    const double w = pub.setup.width;
+    // A one-sided master stands alone; an unknown master gives nothing.
+    std::vector<PagePlacement> placements = layoutMaster(pub, "master_a");
+    ASSERT_EQ(placements.size(), 1u);
+    EXPECT_EQ(placements[0],
+              (PagePlacement{-1, 0, 0, w, pub.setup.height, "master_a", MasterSide::None}));
+    EXPECT_TRUE(layoutMaster(pub, "master_zz").empty());
+    model::setMasterLeftSide(pub, "master_a", std::string("empty"));
+    placements = layoutMaster(pub, "master_a");
+    ASSERT_EQ(placements.size(), 2u);
+    EXPECT_EQ(placements[0].side, MasterSide::Left);
+    EXPECT_EQ(placements[0].x, 0);
+    EXPECT_EQ(placements[1].side, MasterSide::Right);
+    EXPECT_EQ(placements[1].x, w);
+    EXPECT_EQ(placements[1].pageIndex, -1);
+    EXPECT_EQ(spineX(placements), std::optional<double>(w));
+    // Each side shows the margins of pages of its hand, whichever edge the binding is on.
+    for (const model::BindingEdge edge : {model::BindingEdge::Left, model::BindingEdge::Right}) {
+        pub.setup.bindingEdge = edge;
+        EXPECT_TRUE(model::isLeftPage(pub, marginsPageOf(pub, placements[0])));
+        EXPECT_FALSE(model::isLeftPage(pub, marginsPageOf(pub, placements[1])));
+    }
+}
+
+TEST(CanvasViewport, ScrollingARectangleIntoView) {
+    // An 800 × 600 view with rulers (inset 20): the rectangle must end up 40 px inside, that is
+    // within x 60…760 and y 60…560.
+    const struct {
+        const char* what;
+        model::Rect rect; // view px before scrolling
+        double dx, dy;    // the scroll expected
+    } cases[] = {
+        {"already inside", {100, 100, 200, 100}, 0, 0},
+        {"left of the margin", {-300, 100, 200, 100}, -360, 0},
+        {"below the far margin", {100, 700, 200, 100}, 0, 240},
+        {"right and above", {900, 10, 50, 50}, 190, -50},
+        {"too wide: its start stays in view", {500, 100, 1000, 100}, 440, 0},
+    };
+    for (const auto& c : cases) {
+        CanvasViewport viewport = viewportWith(800, 600, {{0, 0, 0, 612, 792}});
+        viewport.zoomTo(4); // a pasteboard larger than the view on both axes
+        const double x = viewport.scrollX(), y = viewport.scrollY();
+        viewport.scrollIntoView(c.rect);
+        EXPECT_NEAR(viewport.scrollX() - x, c.dx, 1e-9) << c.what;
+        EXPECT_NEAR(viewport.scrollY() - y, c.dy, 1e-9) << c.what;
+    }
+}
+
+TEST(CanvasViewport, RulerLabelsCountFromTheZeroPoint) {
+    // At zoom 1 in points the labels come every 100 points; with the zero point at (100, 50) the
+    // label "0" stands over page x 100 and the page's own left edge reads -100.
+    const PagePlacement page{0, 0, 0, 612, 792};
+    CanvasViewport viewport = viewportWith(1440, 920, {page});
+    viewport.zoomTo(1);
+    const model::Point zero{100, 50};
+    const model::Point origin = viewport.rulerOrigin(page, zero);
+    const model::Point corner = viewport.pageToView({0, 0}, page);
+    EXPECT_NEAR(origin.x - corner.x, 100, 1e-9);
+    EXPECT_NEAR(origin.y - corner.y, 50, 1e-9);
+    const auto labelAt = [](const std::vector<RulerTick>& ticks, double position) {
+        for (const RulerTick& t : ticks)
+            if (std::fabs(t.position - position) < 1e-6) return t.label;
+        return std::string("(none)");
+    };
+    const auto top = viewport.rulerTicks(model::Unit::Pt, origin.x, true);
+    EXPECT_EQ(labelAt(top, viewport.pageToView({100, 0}, page).x), "0");
+    EXPECT_EQ(labelAt(top, corner.x), "-100");
+    EXPECT_EQ(labelAt(top, viewport.pageToView({300, 0}, page).x), "200");
+    const auto left = viewport.rulerTicks(model::Unit::Pt, origin.y, false);
+    EXPECT_EQ(labelAt(left, viewport.pageToView({0, 50}, page).y), "0");
+    EXPECT_EQ(labelAt(left, viewport.pageToView({0, 150}, page).y), "100");
+    // The default zero point is the page's corner.
+    EXPECT_EQ(labelAt(viewport.rulerTicks(model::Unit::Pt, corner.x, true), corner.x), "0");
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <QToolButton>
 
 #include "WindowTestSupport.h"
+#include "canvas/CanvasView.h"
 #include "core/TableInsertion.h"
 #include "model/ItemOperations.h"
 #include "model/NewPublication.h"
@@ -326,6 +327,26 @@ TEST_F(PanelsTest, RelativeEntryMovesTheItemAndSectionsComeInOrder) {
     typeInto(x, "+=1in");
     EXPECT_NEAR(editor->selectedItems()[0]->x / kMm, 35.4, 1e-6);
     EXPECT_EQ(editor->history().undoLabel(), "Move");
+}
+
+TEST_F(PanelsTest, PositionFieldsCountFromTheRulerZeroPoint) {
+    show(twoShapes());
+    editor->select({"shape_0"});
+    settle();
+    auto* canvas = window->findChild<canvas::CanvasView*>();
+    ASSERT_TRUE(canvas);
+    ASSERT_EQ(format()->headerText().toStdString(), "Shape");
+    canvas->setZeroPoint({4 * kMm, 15});
+    settle();
+    auto* x = control<ui::NumberField>("X");
+    ASSERT_TRUE(x);
+    EXPECT_EQ(x->text(), "6 mm");
+    typeInto(x, "20");
+    EXPECT_NEAR(editor->selectedItems()[0]->x / kMm, 24, 1e-6);
+    // Back at the page's corner the fields show page positions again.
+    canvas->resetZeroPoint();
+    settle();
+    EXPECT_EQ(x->text(), "24 mm");
 }
 
 TEST_F(PanelsTest, OneOpacityDragIsOneUndoStep) {
