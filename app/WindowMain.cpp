@@ -129,7 +129,8 @@ int runWindow(int argc, char** argv, const pagora::app::WindowArguments& args) {
                  context.commands->registerImporter(
                      pagora::core::withWarningRule(std::move(importer)));
          }});
-    // SVG drawings and Windows metafiles are placed as frames drawn as vector content.
+    // SVG drawings and Windows metafiles are placed as frames drawn as vector content, or on
+    // request rebuilt as editable shapes.
     options.importPlugins.push_back(
         {"import.svg", [](pagora::core::AppContext& context) {
              if (!context.commands) return;
@@ -137,6 +138,9 @@ int runWindow(int argc, char** argv, const pagora::app::WindowArguments& args) {
                  pagora::core::withWarningRule(pagora::svgimport::svgImporter()));
              context.commands->registerImporter(
                  pagora::core::withWarningRule(pagora::svgimport::metafileImporter()));
+             // Claims no extension: only the "SVG as Editable Shapes…" command chooses it.
+             context.commands->registerImporter(
+                 pagora::core::withWarningRule(pagora::svgimport::svgShapesImporter()));
          }});
     // The canvas, the screen renderer, the exporters and the importers are linked in.
     for (const char* name : {"canvas", "render", "export", "import"})

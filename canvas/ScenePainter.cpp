@@ -38,7 +38,8 @@ QBrush toBrush(const output::Paint& paint) {
         gradient.setStops(stops);
         return QBrush(gradient);
     }
-    QRadialGradient gradient(paint.cx, paint.cy, paint.r);
+    QRadialGradient gradient(paint.cx, paint.cy, paint.r, paint.focal ? paint.focal->x : paint.cx,
+                             paint.focal ? paint.focal->y : paint.cy);
     gradient.setStops(stops);
     return QBrush(gradient);
 }

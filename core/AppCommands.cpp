@@ -60,6 +60,13 @@ output::AssetLookup lookupIn(const AssetStore& store) {
     };
 }
 
+// The registered content importer with the id, or null.
+const Importer* importerById(const ExtensionRegistry& registry, std::string_view id) {
+    for (const auto& importer : registry.importers())
+        if (importer->id == id && importer->import) return importer.get();
+    return nullptr;
+}
+
 void notify(CommandHost& host, const std::string& text, ToastKind kind) {
     if (host.notifier) host.notifier->notify(text, kind);
 }
@@ -685,6 +692,40 @@ void registerAppCommands(ExtensionRegistry& registry, CommandHost& host) {
                              extensions.push_back(extension);
                  pickAndPlace("All supported files", std::move(extensions));
              }));
+    // SVG drawings and metafiles rebuilt as editable shapes, text boxes and pictures rather than
+    // placed as one picture: the importer registered as "import.svgShapes" does the work.
+    add(make(
+        "insert.svgShapes", "SVG as Editable Shapes…", {}, "insert",
+        [&registry](const Editor&) {
+            return importerById(registry, "import.svgShapes") != nullptr;
+        },
+        [h, &registry](Editor& e, const Json&) {
+            const Importer* importer = importerById(registry, "import.svgShapes");
+            if (!h->platform || !importer) return;
+            OpenOptions options;
+            options.filters = {FileFilter{"SVG drawings", {"svg", "emf", "wmf"}}};
+            std::vector<OpenedFile> files;
+            try {
+                files = h->platform->openFiles(options);
+            } catch (const std::exception& error) {
+                notify(*h, error.what(), ToastKind::Error);
+                return;
+            }
+            for (const OpenedFile& file : files) {
+                try {
+                    const ContentImportResult result =
+                        importer->import(e, file.bytes, file.name, std::nullopt);
+                    if (result.warnings.empty()) continue;
+                    std::string text = file.name + ": ";
+                    for (std::size_t i = 0; i < result.warnings.size(); ++i)
+                        text += (i ? " · " : "") + result.warnings[i];
+                    notify(*h, text, ToastKind::Warning);
+                } catch (const std::exception& error) {
+                    notify(*h, "Could not import “" + file.name + "”: " + error.what(),
+                           ToastKind::Error);
+                }
+            }
+        }));
     add(make("insert.table", "Table…", {}, "insert", {},
              [h](Editor&, const Json&) { dialog(*h, "insertTable"); }));
     for (const ShapePreset& entry : shapePresets()) {

@@ -34,12 +34,15 @@ struct PaintStop {
 enum class PaintType { Solid, Linear, Radial };
 
 // A resolved fill: a solid colour or a gradient in the node's coordinates. Linear gradients use
-// (x0, y0) → (x1, y1); radial ones the centre (cx, cy) and radius r. Stops are sorted by offset.
+// (x0, y0) → (x1, y1); radial ones the centre (cx, cy) and radius r, and optionally a focal
+// point inside that circle where the gradient starts (else it starts at the centre). Stops are
+// sorted by offset; every gradient pads beyond its ends.
 struct Paint {
     PaintType type = PaintType::Solid;
     model::Color color;
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     double cx = 0, cy = 0, r = 0;
+    std::optional<model::Point> focal;
     std::vector<PaintStop> stops;
     bool operator==(const Paint&) const = default;
 };

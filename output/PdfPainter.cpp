@@ -277,7 +277,8 @@ PdfRef PdfPainter::shading(const Paint& paint, bool alphaMask) {
         const double coords[] = {paint.x0, paint.y0, paint.x1, paint.y1};
         dict.set("Coords", numbers(coords));
     } else {
-        const double coords[] = {paint.cx, paint.cy, 0, paint.cx, paint.cy, paint.r};
+        const model::Point focal = paint.focal.value_or(model::Point{paint.cx, paint.cy});
+        const double coords[] = {focal.x, focal.y, 0, paint.cx, paint.cy, paint.r};
         dict.set("Coords", numbers(coords));
     }
     dict.set("Function", function);

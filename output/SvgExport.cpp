@@ -100,10 +100,10 @@ private:
         } else if (const auto* glyphs = std::get_if<GlyphsNode>(&node.node)) {
             glyphRun(*glyphs, out);
         } else if (const auto* image = std::get_if<ImageNode>(&node.node)) {
-            const auto bytes =
-                image->bytes ? std::optional<std::span<const std::uint8_t>>(*image->bytes)
-                : assets_    ? assets_(image->assetId)
-                             : std::nullopt;
+            const auto bytes = image->bytes
+                                   ? std::optional<std::span<const std::uint8_t>>(*image->bytes)
+                               : assets_ ? assets_(image->assetId)
+                                         : std::nullopt;
             if (!bytes) return;
             const std::string href = imageHref(image->assetId, image->mime, *bytes);
             if (href.empty()) return;
@@ -136,7 +136,9 @@ private:
                      "\">";
         } else {
             defs_ += "<radialGradient id=\"" + id + "\" gradientUnits=\"userSpaceOnUse\" cx=\"" +
-                     n(p.cx) + "\" cy=\"" + n(p.cy) + "\" r=\"" + n(p.r) + "\">";
+                     n(p.cx) + "\" cy=\"" + n(p.cy) + "\" r=\"" + n(p.r) + "\"";
+            if (p.focal) defs_ += " fx=\"" + n(p.focal->x) + "\" fy=\"" + n(p.focal->y) + "\"";
+            defs_ += ">";
         }
         for (const PaintStop& stop : p.stops) {
             defs_ += "<stop offset=\"" + n(std::min(1.0, std::max(0.0, stop.offset))) +

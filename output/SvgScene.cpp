@@ -7,6 +7,7 @@
 #include <hb.h>
 
 #include "model/Utf.h"
+#include "output/GradientSpread.h"
 #include "svg/SvgValues.h"
 
 namespace pagora::output {
@@ -101,8 +102,8 @@ private:
     }
 
     void fill(const svg::Shape& s, std::vector<SceneNode>& out) {
-        const svg::Paint& p = s.fill;
-        if (p.kind == svg::PaintKind::None) return;
+        if (s.fill.kind == svg::PaintKind::None) return;
+        svg::Paint p = s.fill;
         PathNode node;
         node.fillRule = toRule(s.fillRule);
         if (p.kind == svg::PaintKind::Solid) {
@@ -122,6 +123,10 @@ private:
             out.push_back(SceneNode{std::move(node)});
             return;
         }
+        node.path = svg::transformPath(s.path, inverse);
+        // Reflected and repeated gradients become padded ones over the area the path covers.
+        p = correctFocus(p);
+        if (const auto bounds = svg::pathBounds(node.path)) p = padSpread(p, *bounds);
         Paint paint;
         for (const svg::Stop& stop : p.stops)
             paint.stops.push_back({stop.offset, toColor(stop.color)});
@@ -151,8 +156,8 @@ private:
         } else {
             paint.type = PaintType::Radial;
             paint.cx = p.cx, paint.cy = p.cy, paint.r = p.r;
+            if (p.fx != p.cx || p.fy != p.cy) paint.focal = model::Point{p.fx, p.fy};
         }
-        node.path = svg::transformPath(s.path, inverse);
         node.fill = std::move(paint);
         GroupNode g;
         g.transform = p.gradientMatrix;
@@ -172,16 +177,6 @@ private:
         out.push_back(SceneNode{std::move(g)});
     }
 
-    // The family the registry is asked for: generic names map to the shipped families.
-    static std::string familyFor(const std::string& family) {
-        if (family.empty() || family == "sans-serif" || family == "cursive" ||
-            family == "fantasy" || family == "system-ui")
-            return "Noto Sans";
-        if (family == "serif") return "Noto Serif";
-        if (family == "monospace") return "Noto Sans Mono";
-        return family;
-    }
-
     void text(const svg::Text& t, std::vector<SceneNode>& out) {
         if (!fonts_) return;
         // 1. The face that best matches the family, weight and style.
@@ -190,7 +185,7 @@ private:
         const text::FaceRecord* record = nullptr;
         try {
             const text::FaceInfo& face =
-                fonts_->match(familyFor(t.family), t.weight,
+                fonts_->match(svg::shippedFamily(t.family), t.weight,
                               t.italic ? model::FontStyle::Italic : model::FontStyle::Normal);
             record = &fonts_->record(face.id);
         } catch (const std::exception&) {

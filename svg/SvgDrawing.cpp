@@ -41,13 +41,32 @@ private:
 constexpr double kDefaultFontSize = 16;
 
 // Properties that children take from their parent unless they set their own.
-const std::unordered_set<std::string_view> kInherited = {
-    "fill",           "fill-opacity",    "fill-rule",         "stroke",
-    "stroke-width",   "stroke-opacity",  "stroke-dasharray",  "stroke-dashoffset",
-    "stroke-linecap", "stroke-linejoin", "stroke-miterlimit", "color",
-    "visibility",     "font-family",     "font-size",         "font-weight",
-    "font-style",     "text-anchor",     "direction",         "letter-spacing",
-    "clip-rule",      "text-decoration"};
+const std::unordered_set<std::string_view> kInherited = {"fill",
+                                                         "fill-opacity",
+                                                         "fill-rule",
+                                                         "stroke",
+                                                         "stroke-width",
+                                                         "stroke-opacity",
+                                                         "stroke-dasharray",
+                                                         "stroke-dashoffset",
+                                                         "stroke-linecap",
+                                                         "stroke-linejoin",
+                                                         "stroke-miterlimit",
+                                                         "color",
+                                                         "visibility",
+                                                         "font-family",
+                                                         "font-size",
+                                                         "font-weight",
+                                                         "font-style",
+                                                         "text-anchor",
+                                                         "direction",
+                                                         "letter-spacing",
+                                                         "clip-rule",
+                                                         "text-decoration",
+                                                         "marker",
+                                                         "marker-start",
+                                                         "marker-mid",
+                                                         "marker-end"};
 
 const std::unordered_set<std::string_view> kPresentationAttributes = {"fill",
                                                                       "fill-opacity",
@@ -77,7 +96,11 @@ const std::unordered_set<std::string_view> kPresentationAttributes = {"fill",
                                                                       "direction",
                                                                       "letter-spacing",
                                                                       "text-decoration",
-                                                                      "clip-rule"};
+                                                                      "clip-rule",
+                                                                      "marker",
+                                                                      "marker-start",
+                                                                      "marker-mid",
+                                                                      "marker-end"};
 
 const std::unordered_set<std::string_view> kSkipped = {
     "defs",           "symbol", "clipPath",  "mask",   "pattern",  "marker",  "linearGradient",
@@ -239,7 +262,7 @@ std::string referenceId(std::string_view ref) {
 
 class Reader {
 public:
-    explicit Reader(Drawing& drawing) : drawing_(drawing) {}
+    Reader(Drawing& drawing, const ReadOptions& options) : drawing_(drawing), options_(options) {}
 
     void read(const Node& svg) {
         index(svg);
@@ -416,12 +439,16 @@ private:
         if (const std::string_view cp = style.get("clip-path"); !cp.empty() && cp != "none") {
             clip = clipFor(referenceId(cp), m);
             if (clip && clip->path.empty()) return; // an empty clip shows nothing
+            if (clip) clip->fromClipPath = true;
         }
         if (!style.get("mask").empty() && style.get("mask") != "none") warn("Masks are ignored.");
         if (!style.get("filter").empty() && style.get("filter") != "none")
             warn("Filter effects are ignored.");
-        const bool wrapped = opacity < 1 || clip.has_value();
+        const bool grouping = name == "g" || name == "a" || name == "switch" || name == "use";
+        const bool wrapped =
+            opacity < 1 || clip.has_value() || (options_.keepGroups && grouping && !isRoot);
         if (wrapped) {
+            wrapper.element = grouping;
             wrapper.opacity = opacity;
             wrapper.clip = std::move(clip);
             target = &wrapper;
@@ -656,6 +683,10 @@ private:
             if (st.width > 0) shape.stroke = std::move(st);
         }
         if (shape.fill.kind == PaintKind::None && !shape.stroke) return;
+        for (const char* property : {"marker", "marker-start", "marker-mid", "marker-end"}) {
+            const std::string_view v = s.get(property);
+            if (!v.empty() && v != "none") shape.markers = true;
+        }
         shape.path = std::move(path);
         out.children.push_back(Drawable{std::move(shape)});
     }
@@ -716,8 +747,12 @@ private:
         std::unordered_set<const Node*> seen;
         const Node* g = &first;
         while (g && seen.insert(g).second) {
+            // A gradient of the other kind lends only the attributes both kinds have.
+            const bool sameKind = g->localName() == first.localName();
             for (const auto& [k, v] : g->attrs)
-                attrs.emplace(k, v);
+                if (sameKind || k == "gradientUnits" || k == "gradientTransform" ||
+                    k == "spreadMethod")
+                    attrs.emplace(k, v);
             if (!stopsFrom)
                 for (const Node& c : g->children)
                     if (c.isElement() && c.localName() == "stop") {
@@ -997,6 +1032,7 @@ private:
     }
 
     Drawing& drawing_;
+    ReadOptions options_;
     std::unordered_map<std::string, const Node*> ids_;
     StyleSheet sheet_;
     std::vector<Viewport> viewports_;
@@ -1033,7 +1069,7 @@ bool hasDrawables(const Group& group) {
     return false;
 }
 
-Drawing readSvgDrawing(std::string_view text) {
+Drawing readSvgDrawing(std::string_view text, const ReadOptions& options) {
     Drawing drawing;
     const markup::Node tree = markup::parseXml(text);
     const markup::Node* svg = findSvg(tree);
@@ -1042,7 +1078,7 @@ Drawing readSvgDrawing(std::string_view text) {
         return drawing;
     }
     drawing.valid = true;
-    Reader(drawing).read(*svg);
+    Reader(drawing, options).read(*svg);
     if (!hasDrawables(drawing.root))
         drawing.warnings.push_back("The SVG contains nothing drawable.");
     return drawing;

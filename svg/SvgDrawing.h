@@ -70,6 +70,8 @@ struct Shape {
     Paint fill;
     FillRule fillRule = FillRule::Nonzero;
     std::optional<Stroke> stroke;
+    // Whether marker properties name markers; they are not drawn.
+    bool markers = false;
     bool operator==(const Shape&) const = default;
 };
 
@@ -109,10 +111,12 @@ struct Text {
     bool operator==(const Text&) const = default;
 };
 
-// A clip in outer coordinates: the union of its paths.
+// A clip in outer coordinates: the union of its paths. `fromClipPath` tells a clip-path
+// property from the clip of a nested viewport or a sliced image.
 struct Clip {
     model::Path path;
     FillRule fillRule = FillRule::Nonzero;
+    bool fromClipPath = false;
     bool operator==(const Clip&) const = default;
 };
 
@@ -121,6 +125,9 @@ struct Drawable;
 // Children painted in order with a group opacity and an optional clip.
 struct Group {
     double opacity = 1;
+    // Whether the group stands for a grouping element (g, a, switch, use); only drawings read
+    // with `keepGroups` have such groups without opacity or clip.
+    bool element = false;
     std::optional<Clip> clip;
     std::vector<Drawable> children;
     bool operator==(const Group&) const = default;
@@ -139,9 +146,15 @@ struct Drawing {
     bool valid = false;
 };
 
+struct ReadOptions {
+    // Keep every grouping element as a group of its own, for importers that rebuild the
+    // document's structure; painting needs only the groups that carry opacity or a clip.
+    bool keepGroups = false;
+};
+
 // Reads an SVG document. Never throws on bad input: what cannot be used is skipped with a
 // warning; a text without an svg element gives an invalid drawing.
-Drawing readSvgDrawing(std::string_view text);
+Drawing readSvgDrawing(std::string_view text, const ReadOptions& options = {});
 
 // Whether the drawing paints anything at all.
 bool hasDrawables(const Group& group);

@@ -629,4 +629,13 @@ std::optional<model::Rect> pathBounds(const Path& path) {
     return model::Rect{minX, minY, maxX - minX, maxY - minY};
 }
 
+std::string shippedFamily(const std::string& family) {
+    if (family.empty() || family == "sans-serif" || family == "cursive" || family == "fantasy" ||
+        family == "system-ui")
+        return "Noto Sans";
+    if (family == "serif") return "Noto Serif";
+    if (family == "monospace") return "Noto Sans Mono";
+    return family;
+}
+
 } // namespace pagora::svg

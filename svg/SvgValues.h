@@ -50,6 +50,9 @@ model::Path transformPath(const model::Path& path, const model::Matrix& m);
 // The exact bounds of the path's segments (curve extrema included); none for an empty path.
 std::optional<model::Rect> pathBounds(const model::Path& path);
 
+// The shipped family a generic CSS family (or none) stands for; other names are kept as written.
+std::string shippedFamily(const std::string& family);
+
 // Splits "a b, c" style lists at white space and commas.
 std::vector<std::string_view> splitList(std::string_view text);
 std::string_view trim(std::string_view text);

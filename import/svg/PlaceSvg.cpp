@@ -6,6 +6,7 @@
 #include "import/metafile/MetafileConvert.h"
 #include "import/metafile/MetafileObjects.h"
 #include "import/picture/PlaceImage.h"
+#include "import/svg/SvgItems.h"
 #include "model/Ids.h"
 #include "model/ItemOperations.h"
 #include "model/NewRecords.h"
@@ -14,6 +15,8 @@
 namespace pagora::svgimport {
 
 namespace {
+
+enum class SvgPlacement { Picture, Shapes };
 
 // CSS pixels to points.
 constexpr double kPointsPerUnit = 0.75;
@@ -40,9 +43,69 @@ std::string decodeText(std::span<const std::uint8_t> bytes) {
     return std::string(bytes.begin(), bytes.end());
 }
 
+// The drawing rebuilt as items, centred on the drop point or the page centre within the active
+// margin box, inserted with its pictures and stories in one step labelled "Insert SVG" and
+// selected.
+core::ContentImportResult placeSvgItems(core::Editor& editor, const std::string& text,
+                                        const std::string& name,
+                                        std::optional<model::Point> dropPoint) {
+    core::ContentImportResult result;
+    svg::ReadOptions readOptions;
+    readOptions.keepGroups = true;
+    const svg::Drawing drawing = svg::readSvgDrawing(text, readOptions);
+    const model::Rect box = picture::activeMarginBox(editor);
+    ItemsOptions options;
+    options.maxWidth = box.width;
+    options.maxHeight = box.height;
+    const std::size_t dot = name.find_last_of('.');
+    options.name = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    const model::Publication& doc = *editor.publication();
+    const model::Point centre =
+        dropPoint.value_or(model::Point{doc.setup.width / 2, doc.setup.height / 2});
+    const PlacedSize size = placedSize(drawing, options);
+    options.x = centre.x - size.width / 2;
+    options.y = centre.y - size.height / 2;
+    SvgItems items = drawingToItems(drawing, options);
+    for (const std::string& warning : items.warnings)
+        result.warnings.push_back(name + ": " + warning);
+    if (!items.item) return result;
+
+    const std::string containerId = editor.activeContainerId();
+    const std::string itemId = items.item->id;
+    for (const ItemsAsset& a : items.assets)
+        editor.mutableAssets()[a.asset.id] = a.bytes;
+    core::ApplyOptions applyOptions;
+    applyOptions.selectionAfter = core::Selection{{itemId}, std::nullopt};
+    bool applied = false;
+    try {
+        applied = editor.apply(
+            "Insert SVG",
+            [&](model::Publication& working) {
+                for (const ItemsAsset& a : items.assets)
+                    model::addAsset(working, a.asset);
+                for (const model::Story& story : items.stories)
+                    model::putStory(working, story);
+                model::insertItem(working, containerId, *items.item);
+            },
+            applyOptions);
+    } catch (const model::ItemOperationError&) {
+        applied = false;
+    }
+    if (!applied) {
+        for (const ItemsAsset& a : items.assets)
+            editor.mutableAssets().erase(a.asset.id);
+        result.warnings.push_back(name + ": the drawing could not be inserted.");
+        return result;
+    }
+    result.itemId = itemId;
+    return result;
+}
+
 core::ContentImportResult placeSvgText(core::Editor& editor, std::string text,
                                        const std::string& name,
-                                       std::optional<model::Point> dropPoint) {
+                                       std::optional<model::Point> dropPoint,
+                                       SvgPlacement placement) {
+    if (placement == SvgPlacement::Shapes) return placeSvgItems(editor, text, name, dropPoint);
     // 1. Read the drawing; nothing drawable places nothing.
     // 2. Natural size at 0.75 pt per unit, scaled down into the margin box, centred.
     // 3. One step adds the asset and the frame and selects it.
@@ -80,12 +143,16 @@ core::ContentImportResult placeSvgText(core::Editor& editor, std::string text,
 core::ContentImportResult placeSvg(core::Editor& editor, std::span<const std::uint8_t> bytes,
                                    const std::string& fileName,
                                    std::optional<model::Point> dropPoint) {
-    return placeSvgText(editor, decodeText(bytes), baseName(fileName), dropPoint);
+    return placeSvgText(editor, decodeText(bytes), baseName(fileName), dropPoint,
+                        SvgPlacement::Picture);
 }
 
-core::ContentImportResult placeMetafile(core::Editor& editor, std::span<const std::uint8_t> bytes,
-                                        const std::string& fileName,
-                                        std::optional<model::Point> dropPoint) {
+namespace {
+
+core::ContentImportResult placeMetafileAs(core::Editor& editor, std::span<const std::uint8_t> bytes,
+                                          const std::string& fileName,
+                                          std::optional<model::Point> dropPoint,
+                                          SvgPlacement placement) {
     core::ContentImportResult result;
     const std::string name = baseName(fileName);
     if (!metafile::isEmf(bytes) && !metafile::isWmf(bytes)) {
@@ -102,7 +169,7 @@ core::ContentImportResult placeMetafile(core::Editor& editor, std::span<const st
     }
     const std::size_t dot = name.find_last_of('.');
     const std::string svgName = (dot == std::string::npos ? name : name.substr(0, dot)) + ".svg";
-    result = placeSvgText(editor, std::move(converted.svg), svgName, dropPoint);
+    result = placeSvgText(editor, std::move(converted.svg), svgName, dropPoint, placement);
     if (converted.unsupported > 0) {
         std::string names;
         for (std::size_t i = 0; i < converted.unsupportedTypes.size() && i < 5; ++i)
@@ -114,8 +181,29 @@ core::ContentImportResult placeMetafile(core::Editor& editor, std::span<const st
     return result;
 }
 
+} // namespace
+
+core::ContentImportResult placeMetafile(core::Editor& editor, std::span<const std::uint8_t> bytes,
+                                        const std::string& fileName,
+                                        std::optional<model::Point> dropPoint) {
+    return placeMetafileAs(editor, bytes, fileName, dropPoint, SvgPlacement::Picture);
+}
+
+core::ContentImportResult placeSvgShapes(core::Editor& editor, std::span<const std::uint8_t> bytes,
+                                         const std::string& fileName,
+                                         std::optional<model::Point> dropPoint) {
+    if (metafile::isEmf(bytes) || metafile::isWmf(bytes))
+        return placeMetafileAs(editor, bytes, fileName, dropPoint, SvgPlacement::Shapes);
+    return placeSvgText(editor, decodeText(bytes), baseName(fileName), dropPoint,
+                        SvgPlacement::Shapes);
+}
+
 core::Importer svgImporter() {
     return core::Importer{"import.svg", "SVG drawing", {"svg"}, {"image/svg+xml"}, placeSvg};
+}
+
+core::Importer svgShapesImporter() {
+    return core::Importer{"import.svgShapes", "SVG drawing as shapes", {}, {}, placeSvgShapes};
 }
 
 core::Importer metafileImporter() {

@@ -29,8 +29,20 @@ core::ContentImportResult placeMetafile(core::Editor& editor, std::span<const st
                                         const std::string& fileName,
                                         std::optional<model::Point> dropPoint);
 
+// Reads the SVG, or converts the EMF or WMF file, and inserts the drawing as the publication's
+// own items in one step labelled "Insert SVG", selecting them: path shapes, picture frames for
+// embedded pictures, text boxes for text, groups for grouping elements, several items grouped
+// under the file's name. The drawing is sized and centred as placeSvg sizes its frame. Whatever
+// the items cannot hold is named in the warnings.
+core::ContentImportResult placeSvgShapes(core::Editor& editor, std::span<const std::uint8_t> bytes,
+                                         const std::string& fileName,
+                                         std::optional<model::Point> dropPoint);
+
 // "import.svg" ("SVG drawing") and "import.metafile" ("Windows metafile").
 core::Importer svgImporter();
+// "import.svgShapes" ("SVG drawing as shapes"): placeSvgShapes, chosen by its id only (it claims
+// no extension, so files go to the picture importers by default).
+core::Importer svgShapesImporter();
 core::Importer metafileImporter();
 
 } // namespace pagora::svgimport

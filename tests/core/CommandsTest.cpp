@@ -140,9 +140,13 @@ TEST_F(CommandsTest, RegistrationOrderKeepsReplacedRecordsInPlace) {
     EXPECT_EQ(registry->command("tool.zoom")->shortcuts, std::vector<std::string>{"Z"});
 
     // An unregister function removes only the record it registered.
-    Command first{"test.one", "One"};
+    Command first;
+    first.id = "test.one";
+    first.label = "One";
     auto removeFirst = registry->registerCommand(first);
-    Command second{"test.one", "One again"};
+    Command second;
+    second.id = "test.one";
+    second.label = "One again";
     auto removeSecond = registry->registerCommand(second);
     removeFirst();
     ASSERT_NE(registry->command("test.one"), nullptr);

@@ -42,7 +42,7 @@ SceneNode text(const std::string& family, const std::string& utf8, double size, 
 }
 
 SceneNode image(const std::string& assetId, double x, double y, double w, double h) {
-    return SceneNode{ImageNode{assetId, "", x, y, w, h}};
+    return SceneNode{ImageNode{assetId, "", x, y, w, h, nullptr}};
 }
 
 const std::string kArabic =

@@ -28,7 +28,7 @@ constexpr double kMaxDifferingShare = 0.01;
 constexpr int kChannelThreshold = 64;
 
 // The whole-suite count measured when the reviewed list was made.
-constexpr int kMinimumMatching = 505;
+constexpr int kMinimumMatching = 515;
 
 std::vector<std::uint8_t> readBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

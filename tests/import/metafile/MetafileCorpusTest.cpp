@@ -1,6 +1,7 @@
 // Every EMF and WMF of the corpora (corpora/emf, corpora/wmf, see their SOURCES.md) converts or
 // fails with a listed error; the EMF drawing sample (pillow/drawing.emf) matches its reference
-// raster; the character-set sample (apache-tika/testWMF_charset.wmf) decodes its text.
+// raster and the WMF one (pillow/drawing.wmf) keeps its window as the frame; the character-set
+// sample (apache-tika/testWMF_charset.wmf) decodes its text.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +12,8 @@
 #include "../../svg/SvgPageSupport.h"
 #include "canvas/PageRenderer.h"
 #include "import/metafile/MetafileConvert.h"
+#include "svg/SvgDrawing.h"
+#include "svg/SvgValues.h"
 
 namespace pagora::metafile {
 namespace {
@@ -151,6 +154,32 @@ TEST(MetafileDrawing, EmfSampleMatchesItsReferenceRaster) {
     QImage rendered = QImage::fromData(png.data(), static_cast<int>(png.size()));
     rendered = rendered.scaled(reference.size());
     EXPECT_LE(svg::testing::differingShare(rendered, reference, 64), 0.01);
+}
+
+// The WMF drawing sample (pillow/drawing.wmf): a red circle with a black outline. Its reference
+// raster (pillow/drawing_wmf_ref.png) comes from the system's metafile player, which fits the
+// picture to the bounds of what is drawn, so the circle fills it; the converter's frame is the
+// file's window (0–1369 units), in which the circle sits at 263–1587 units and is cut off at the
+// right and bottom, so the raster is not compared. What is checked is that frame and the
+// circle's place, size and paint in it.
+TEST(MetafileDrawing, WmfSampleKeepsItsWindowAsTheFrame) {
+    const MetafileResult r = convert("wmf/pillow/drawing.wmf");
+    ASSERT_NE(r.svg.find("viewBox=\"0 0 1369 1369\""), std::string::npos);
+    const svg::Drawing drawing = svg::readSvgDrawing(r.svg);
+    ASSERT_EQ(drawing.root.children.size(), 1u);
+    const auto* circle = std::get_if<svg::Shape>(&drawing.root.children[0].value);
+    ASSERT_TRUE(circle);
+    const auto drawn = svg::pathBounds(svg::transformPath(circle->path, circle->transform));
+    ASSERT_TRUE(drawn);
+    // The drawing is in CSS pixels over the picture's width; the file's units are the frame's.
+    const double units = 1369 / drawing.width;
+    EXPECT_NEAR(drawn->x * units, 263, 1);
+    EXPECT_NEAR(drawn->width * units, 1324, 1);
+    EXPECT_NEAR(drawn->y * units, 263, 1);
+    EXPECT_EQ(circle->fill.kind, svg::PaintKind::Solid);
+    EXPECT_EQ(circle->fill.color, (svg::Rgba{1, 0, 0, 1}));
+    ASSERT_TRUE(circle->stroke);
+    EXPECT_EQ(circle->stroke->paint.color, (svg::Rgba{0, 0, 0, 1}));
 }
 
 // testWMF_charset.wmf writes Shift-JIS text in a font with character set 128.
