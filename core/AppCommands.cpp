@@ -662,18 +662,24 @@ void registerAppCommands(ExtensionRegistry& registry, CommandHost& host) {
                 }))
                 e.beginTextEdit(frameId);
         }));
-    const auto pickAndPlace = [h](const std::string& filterName,
-                                  std::vector<std::string> extensions) {
-        if (!h->platform || !h->placeFiles) return;
+    // The files the user picks among those of the given kinds; none when the dialog fails, which
+    // the user is told.
+    const auto pickFiles = [h](const std::string& filterName, std::vector<std::string> extensions) {
+        std::vector<OpenedFile> files;
+        if (!h->platform) return files;
         OpenOptions options;
         options.filters = {FileFilter{filterName, std::move(extensions)}};
-        std::vector<OpenedFile> files;
         try {
             files = h->platform->openFiles(options);
         } catch (const std::exception& error) {
             notify(*h, error.what(), ToastKind::Error);
-            return;
         }
+        return files;
+    };
+    const auto pickAndPlace = [h, pickFiles](const std::string& filterName,
+                                             std::vector<std::string> extensions) {
+        if (!h->platform || !h->placeFiles) return;
+        std::vector<OpenedFile> files = pickFiles(filterName, std::move(extensions));
         if (!files.empty()) h->placeFiles(std::move(files));
     };
     add(make("insert.picture", "Picture from File…", {}, "insert", {},
@@ -699,19 +705,10 @@ void registerAppCommands(ExtensionRegistry& registry, CommandHost& host) {
         [&registry](const Editor&) {
             return importerById(registry, "import.svgShapes") != nullptr;
         },
-        [h, &registry](Editor& e, const Json&) {
+        [h, &registry, pickFiles](Editor& e, const Json&) {
             const Importer* importer = importerById(registry, "import.svgShapes");
-            if (!h->platform || !importer) return;
-            OpenOptions options;
-            options.filters = {FileFilter{"SVG drawings", {"svg", "emf", "wmf"}}};
-            std::vector<OpenedFile> files;
-            try {
-                files = h->platform->openFiles(options);
-            } catch (const std::exception& error) {
-                notify(*h, error.what(), ToastKind::Error);
-                return;
-            }
-            for (const OpenedFile& file : files) {
+            if (!importer) return;
+            for (const OpenedFile& file : pickFiles("SVG drawings", {"svg", "emf", "wmf"})) {
                 try {
                     const ContentImportResult result =
                         importer->import(e, file.bytes, file.name, std::nullopt);
