@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 
 struct ImportFixture {
     explicit ImportFixture(WorkerStarter starter = {})
-        : flow{{editor, ui, notifier, clock, nullptr, 1000ms, 20ms, std::move(starter)}} {}
+        : flow{{editor, ui, notifier, clock, nullptr, {}, 1000ms, 20ms, std::move(starter)}} {}
 
     ManualScheduler clock;
     UiStore ui;
@@ -45,7 +45,7 @@ ImportedDocument threePages(std::vector<import::ReportEntry> entries = {}) {
     model::NewPublicationOptions options;
     options.pageCount = 3;
     options.title = "Imported";
-    return {model::newPublication(options), {}, {{"news.pub", "2002+"}, std::move(entries)}};
+    return {model::newPublication(options), {}, {{"news.pub", "2002+"}, std::move(entries)}, {}};
 }
 
 TEST(DocumentImport, AResultReplacesThePublicationAndIsAnnounced) {
