@@ -99,7 +99,7 @@ struct Counted {
 TEST(InlinePlacement, ObjectsGoWhereTheirTextLands) {
     const std::vector<InlineObjectRequest> requests = {
         request({"inline"}, "s", 0, 5, false, 10, 10),    // at "bbbb" on the first line
-        request({"right"}, "s", 1, 0, true, 30, 10),      // reserved, second at its offset
+        request({"right"}, "s", 1, 1, true, 30, 10),      // reserved, second at its offset
         request({"left"}, "s", 1, 0, true, 20, 10),       // reserved, laid out first
         request({"late"}, "t", 8, 0, false, 10, 10),      // its text is overset
         request({"turned"}, "u", 0, 2, false, 10, 10),    // in a turned frame
