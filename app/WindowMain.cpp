@@ -96,6 +96,35 @@ bool systemPrefersDark() {
     return QApplication::palette().color(QPalette::Window).lightness() < 128;
 }
 
+// Saves an image of the window once the start-up files were handed over and the window has
+// stayed settled for three checks in a row (an import finished, the page fitted, the panels
+// refreshed), so the picture shows what a user would see a moment after start-up. A window
+// that never settles is saved as it is after a minute.
+void saveScreenshotWhenSettled(pagora::ui::MainWindow& window, std::string path,
+                               std::shared_ptr<bool> handedOver) {
+    constexpr int kCheckMs = 100;
+    constexpr int kStableChecks = 3;
+    constexpr int kGiveUpMs = 60000;
+    auto* timer = new QTimer(&window);
+    auto stable = std::make_shared<int>(0);
+    auto waited = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, &window, [=, &window] {
+        *waited += kCheckMs;
+        *stable = (*handedOver && window.settled()) ? *stable + 1 : 0;
+        const bool gaveUp = *waited >= kGiveUpMs;
+        if (*stable < kStableChecks && !gaveUp) return;
+        timer->stop();
+        if (gaveUp) std::cerr << "pagora: the window did not settle within a minute\n";
+        window.finishPendingWork();
+        QCoreApplication::processEvents();
+        std::cout << "title: " << window.windowTitle().toStdString() << std::endl;
+        const bool saved = window.grab().save(QString::fromStdString(path));
+        if (!saved) std::cerr << "pagora: could not write " << path << "\n";
+        QApplication::exit(saved ? 0 : 1);
+    });
+    timer->start(kCheckMs);
+}
+
 int runWindow(int argc, char** argv, const pagora::app::WindowArguments& args) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pagora DTP"));
@@ -193,21 +222,15 @@ int runWindow(int argc, char** argv, const pagora::app::WindowArguments& args) {
         if (!ctx.session) return;
         ctx.session->refreshRecent();
         // Files handed over at start, then any that later launches hand over.
-        ctx.session->openStartupFiles(ctx.platform->takeStartupFiles());
+        auto handedOver = std::make_shared<bool>(false);
+        ctx.session->openStartupFiles(ctx.platform->takeStartupFiles(),
+                                      [handedOver] { *handedOver = true; });
         ctx.platform->onOpenFilesRequested([&ctx] {
             for (const std::string& path : ctx.platform->takeStartupFiles()) {
                 ctx.session->openPath(path, pagora::core::SkipConfirm::No);
             }
         });
-        if (args.screenshot) {
-            // Long enough for start-up files to open and the window to settle.
-            QTimer::singleShot(1500, &window, [&window, path = *args.screenshot] {
-                std::cout << "title: " << window.windowTitle().toStdString() << std::endl;
-                const bool saved = window.grab().save(QString::fromStdString(path));
-                if (!saved) std::cerr << "pagora: could not write " << path << "\n";
-                QApplication::exit(saved ? 0 : 1);
-            });
-        }
+        if (args.screenshot) saveScreenshotWhenSettled(window, *args.screenshot, handedOver);
     });
     return QApplication::exec();
 }

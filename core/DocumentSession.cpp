@@ -397,11 +397,16 @@ bool DocumentSession::saveFlow(SaveMode mode) {
     return true;
 }
 
-void DocumentSession::openStartupFiles(std::vector<std::string> paths) {
-    if (paths.empty()) return;
-    auto openAll = [this, paths = std::move(paths)] {
+void DocumentSession::openStartupFiles(std::vector<std::string> paths,
+                                       std::function<void()> handedOver) {
+    if (paths.empty()) {
+        if (handedOver) handedOver();
+        return;
+    }
+    auto openAll = [this, paths = std::move(paths), handedOver = std::move(handedOver)] {
         for (const std::string& path : paths)
             openPath(path, SkipConfirm::Yes);
+        if (handedOver) handedOver();
     };
     if (p_.installedFonts) {
         p_.installedFonts->afterListing(std::move(openAll));

@@ -124,8 +124,9 @@ public:
     // it was written; errors are shown as notifications.
     bool saveFlow(SaveMode mode = SaveMode::Save);
     // Opens each path handed over at start without asking, once the installed-font listing the
-    // publications' fonts depend on has finished.
-    void openStartupFiles(std::vector<std::string> paths);
+    // publications' fonts depend on has finished. `handedOver` runs once every path was handed
+    // to its opening (an import of one may still be running), also when there were none.
+    void openStartupFiles(std::vector<std::string> paths, std::function<void()> handedOver = {});
 
     // The dialog filters for opening, and the one for saving.
     std::vector<FileFilter> openFilters() const;

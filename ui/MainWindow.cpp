@@ -285,9 +285,7 @@ void MainWindow::bootFinished() {
                 unsubscribe_.push_back(
                     ctx_.platform->onMenu([this](const std::string& id) { menuEvent(id); }));
             shownDocument_ = ctx_.editor->publication()->id;
-            QTimer::singleShot(60, this, [this] {
-                if (ctx_.commands) ctx_.commands->execute("view.fitPage");
-            });
+            fitLater();
         }
         if (ribbon_) ribbon_->refresh();
         if (status_) status_->refresh();
@@ -349,7 +347,7 @@ void MainWindow::showUiState(const core::UiState& state) {
     }
     if (!state.boot && wasBooting_ && ctx_.commands) {
         // The first publication is fitted once the chrome around the canvas has its size.
-        QTimer::singleShot(60, this, [this] { ctx_.commands->execute("view.fitPage"); });
+        fitLater();
     }
     wasBooting_ = state.boot.has_value();
     if (ribbon_) ribbon_->setVisible(!state.boot);
@@ -495,6 +493,25 @@ void MainWindow::showPanels() {
     measurementBar_->setVisible(!booting && settings.measurementBar &&
                                 pages_->currentWidget() == canvasView_);
     refreshPanels();
+}
+
+void MainWindow::fitLater() {
+    ++fitsPending_;
+    QTimer::singleShot(60, this, [this] {
+        --fitsPending_;
+        if (ctx_.commands) ctx_.commands->execute("view.fitPage");
+    });
+}
+
+bool MainWindow::settled() const {
+    const core::UiState& state = ctx_.ui.get();
+    return !state.boot && !state.busy && fitsPending_ == 0 && !panelTimer_.isActive() &&
+           !(ctx_.session && ctx_.session->importRunning());
+}
+
+void MainWindow::finishPendingWork() {
+    refreshPanels();
+    if (pagesPanel_ && pagesPanel_->isVisible()) pagesPanel_->renderQueuedThumbnails();
 }
 
 void MainWindow::refreshPanels() {

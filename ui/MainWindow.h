@@ -79,6 +79,11 @@ public:
     // Called once the boot finished: shows the workspace (or the boot error) and starts following
     // the editor.
     void bootFinished();
+    // Whether nothing the window shows is still on its way: start-up done, no import or busy
+    // state, no fit or panel refresh waiting. The screenshot option waits for this.
+    bool settled() const;
+    // Refreshes the panels and draws their queued thumbnails now rather than when idle.
+    void finishPendingWork();
     // Re-reads the display name and modified flag into the window title.
     void refreshTitle();
 
@@ -119,6 +124,8 @@ private:
     // Shows the panels the settings ask for and refreshes the visible ones.
     void showPanels();
     void refreshPanels();
+    // Fits the page into the view 60 ms from now, once the chrome around the canvas has its size.
+    void fitLater();
     // The menu bar from the registry; rebuilt only when its description changed.
     void rebuildMenus();
     void fillQtMenu(QMenu* menu, const std::vector<core::MenuNode>& items);
@@ -168,6 +175,7 @@ private:
     SwatchesPanel* swatchesPanel_ = nullptr;
     MeasurementBar* measurementBar_ = nullptr;
     QTimer panelTimer_;
+    int fitsPending_ = 0;
     QWidget* busy_ = nullptr;
     SheetHost* sheets_ = nullptr;
     Backstage* backstage_ = nullptr;

@@ -492,14 +492,25 @@ TEST_F(DocumentSessionTest, StartupFilesWaitForTheInstalledFontListing) {
     platform.installedBytes["/fonts/Corp.ttf"] = fontBytes("Corp Sans");
     installed->listInstalledFonts();
     const std::string path = writeFile("corp.pdtp", publicationUsing({{"Corp Sans", 400}}));
-    session().openStartupFiles({path});
+    bool handedOver = false;
+    session().openStartupFiles({path}, [&] { handedOver = true; });
     EXPECT_FALSE(ui.get().saveTarget); // still waiting for the listing
+    EXPECT_FALSE(handedOver);
     platform.finishFontListing();
+    EXPECT_TRUE(handedOver);
     ASSERT_TRUE(ui.get().saveTarget);
     EXPECT_EQ(ui.get().saveTarget->path, path);
     EXPECT_TRUE(registry.hasFamily("Corp Sans"));
     EXPECT_EQ(fontsChanged, 1);
     EXPECT_TRUE(toasts().empty()) << toasts()[0];
+}
+
+TEST_F(DocumentSessionTest, NoStartupFilesAreHandedOverAtOnce) {
+    platform.holdFontListing = true;
+    installed->listInstalledFonts();
+    bool handedOver = false;
+    session().openStartupFiles({}, [&] { handedOver = true; });
+    EXPECT_TRUE(handedOver);
 }
 
 TEST_F(DocumentSessionTest, WithoutAListingAnInstalledFamilyIsReportedAsSubstituted) {

@@ -14,6 +14,8 @@
 #include "core/DocumentImport.h"
 #include "core/DocumentSession.h"
 #include "core/EngineServices.h"
+#include "model/PageOperations.h"
+#include "ui/PagesPanel.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -124,6 +126,32 @@ TEST_F(CanvasWindowTest, ShowsTheNewPublicationFittedInTheCanvas) {
     fitted.fit(canvas::FitMode::Page);
     EXPECT_DOUBLE_EQ(canvas->viewport().zoom(), fitted.zoom());
     EXPECT_DOUBLE_EQ(boot->context().editor->view().zoom, fitted.zoom());
+}
+
+TEST_F(CanvasWindowTest, SettlesOnlyOnceFitPanelsAndBusyStateAreDone) {
+    window->show();
+    EXPECT_FALSE(window->settled()); // still starting
+    finishBoot();
+    EXPECT_FALSE(window->settled()); // the fit waits for the chrome's size
+    QTest::qWait(120);
+    EXPECT_TRUE(window->settled());
+    AppContext& ctx = boot->context();
+
+    // An edit schedules the panels' refresh; the window is settled once it ran.
+    ASSERT_TRUE(ctx.editor->apply(
+        "Insert page", [](model::Publication& p) { model::insertPages(p, 1, 1); }));
+    EXPECT_FALSE(window->settled());
+    QTest::qWait(80);
+    EXPECT_TRUE(window->settled());
+    auto* pagesPanel = window->findChild<pagora::ui::PagesPanel*>();
+    ASSERT_TRUE(pagesPanel);
+    window->finishPendingWork();
+    ASSERT_TRUE(pagesPanel->tile(1));
+
+    ctx.ui.set([](UiState& s) { s.busy = "Importing\u2026"; });
+    EXPECT_FALSE(window->settled());
+    ctx.ui.set([](UiState& s) { s.busy.reset(); });
+    EXPECT_TRUE(window->settled());
 }
 
 TEST_F(CanvasWindowTest, VTypesWhileEditingAndPicksTheSelectToolOtherwise) {
