@@ -3,6 +3,7 @@
 // same megabyte as plain text is the baseline the two are compared with.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -107,20 +108,25 @@ std::pair<std::vector<std::uint8_t>, std::size_t> docxMegabyte() {
     return {zip, xmlBytes};
 }
 
-core::Editor newEditor() {
-    return core::Editor(std::make_shared<const model::Publication>(model::newPublication({})));
+std::unique_ptr<core::Editor> newEditor() {
+    return std::make_unique<core::Editor>(
+        std::make_shared<const model::Publication>(model::newPublication({})));
 }
 
 void importInto(benchmark::State& state, const std::vector<std::uint8_t>& bytes,
                 const std::string& name) {
     for (auto _ : state) {
         state.PauseTiming();
-        core::Editor editor = newEditor();
+        auto editor = newEditor();
         state.ResumeTiming();
         const core::ContentImportResult result =
-            import::text::importTextFile(editor, bytes, name, std::nullopt);
+            import::text::importTextFile(*editor, bytes, name, std::nullopt);
         if (!result.itemId) state.SkipWithError("nothing was imported");
-        benchmark::DoNotOptimize(editor.publication());
+        benchmark::DoNotOptimize(editor->publication());
+        // Freeing the publication is not part of the import.
+        state.PauseTiming();
+        editor.reset();
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
     state.counters["input_bytes"] = static_cast<double>(bytes.size());

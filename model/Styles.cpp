@@ -66,6 +66,15 @@ std::optional<std::string> inheritedParent(const std::optional<std::string>& bas
     return basedOn;
 }
 
+// Whether the two values write as the same text, without writing them when that is clear: equal
+// values write equally, and objects with different numbers of members write differently. Values
+// that compare unequal can still write the same (a NaN writes as null), so the rest are written.
+bool sameWrittenJson(const Json& a, const Json& b) {
+    if (a == b) return true;
+    if (a.is_object() && b.is_object() && a.size() != b.size()) return false;
+    return writeJson(a) == writeJson(b);
+}
+
 } // namespace
 
 std::vector<ParagraphStylePtr> paragraphStyleChain(const Publication& publication,
@@ -118,7 +127,7 @@ Json commonAttributes(const std::vector<Json>& records) {
         if (record.is_object()) {
             for (auto it = common.begin(); it != common.end(); ++it) {
                 auto other = record.find(it.key());
-                if (other != record.end() && writeJson(*other) == writeJson(it.value())) {
+                if (other != record.end() && sameWrittenJson(*other, it.value())) {
                     kept[it.key()] = it.value();
                 }
             }
@@ -132,7 +141,8 @@ bool mergeEqualRuns(std::vector<Run>& runs) {
     if (runs.size() < 2) return false;
     auto mergeable = [](const Run& a, const Run& b) {
         return !a.field && !b.field && a.styleId == b.styleId && a.link == b.link &&
-               a.extra == b.extra && writeJson(a.props) == writeJson(b.props);
+               a.extra == b.extra &&
+               sameWrittenJson(a.props, b.props);
     };
     std::vector<Run> merged;
     merged.reserve(runs.size());

@@ -52,7 +52,7 @@ std::optional<std::string> mappedStyle(const std::string& key) {
     return std::nullopt;
 }
 
-std::optional<model::Color> hexColor(const std::string& hex) {
+std::optional<model::Color> hexColor(std::string_view hex) {
     if (hex.size() != 6) return std::nullopt;
     unsigned value = 0;
     const auto [ptr, ec] = std::from_chars(hex.data(), hex.data() + 6, value, 16);
@@ -61,7 +61,7 @@ std::optional<model::Color> hexColor(const std::string& hex) {
                       (value & 0xFF) / 255.0);
 }
 
-std::optional<model::Color> highlightColor(const std::string& name) {
+std::optional<model::Color> highlightColor(std::string_view name) {
     static const std::array<std::pair<std::string_view, const char*>, 16> kColors = {{
         {"yellow", "FFFF00"},
         {"green", "00FF00"},
@@ -98,8 +98,8 @@ void applyRunProps(const XmlNode& rPr, RunProps& out, bool rtl) {
     const XmlNode* size = nullptr;
     const XmlNode* sizeCs = nullptr;
     for (const XmlNode* e : rPr.children()) {
-        const std::string& n = e->name;
-        const std::string* v = val(*e);
+        const std::string_view n = e->name;
+        const std::string_view* v = val(*e);
         if ((n == "w:b" && !rtl) || (n == "w:bCs" && rtl)) {
             p["fontWeight"] = toggleOn(*e) ? 700 : 400;
         } else if (n == "w:i") {
@@ -128,7 +128,7 @@ void applyRunProps(const XmlNode& rPr, RunProps& out, bool rtl) {
                 rtl ? std::array<const char*, 3>{"w:cs", "w:ascii", "w:hAnsi"}
                     : std::array<const char*, 3>{"w:ascii", "w:hAnsi", "w:cs"};
             for (const char* key : order)
-                if (const std::string* family = e->attribute(key); family && !family->empty()) {
+                if (const std::string_view* family = e->attribute(key); family && !family->empty()) {
                     p["fontFamily"] = *family;
                     break;
                 }
@@ -148,7 +148,7 @@ void applyRunProps(const XmlNode& rPr, RunProps& out, bool rtl) {
                 rtl ? std::array<const char*, 3>{"w:bidi", "w:val", "w:eastAsia"}
                     : std::array<const char*, 3>{"w:val", "w:eastAsia", "w:bidi"};
             for (const char* key : order)
-                if (const std::string* lang = e->attribute(key); lang && !lang->empty()) {
+                if (const std::string_view* lang = e->attribute(key); lang && !lang->empty()) {
                     p["lang"] = *lang;
                     break;
                 }
@@ -163,13 +163,13 @@ void applyRunProps(const XmlNode& rPr, RunProps& out, bool rtl) {
     const XmlNode* sz = rtl && sizeCs ? sizeCs : size ? size : sizeCs;
     if (sz && val(*sz)) {
         int halfPoints = 0;
-        const std::string& s = *val(*sz);
+        const std::string_view s = *val(*sz);
         const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), halfPoints);
         if (ec == std::errc() && halfPoints >= 1 && halfPoints <= 3276)
             p["fontSize"] = halfPoints / 2.0;
     }
     if (shading && !highlighted) {
-        const std::string* fill = shading->attribute("w:fill");
+        const std::string_view* fill = shading->attribute("w:fill");
         if (fill && *fill != "auto" && *fill != "FFFFFF" && *fill != "ffffff")
             if (const auto c = hexColor(*fill)) p["highlight"] = model::toJson(*c);
     }
@@ -288,7 +288,7 @@ private:
         if (pPr) pprs.push_back(pPr);
         for (const XmlNode* ppr : pprs) {
             for (const XmlNode* e : ppr->children()) {
-                const std::string* v = val(*e);
+                const std::string_view* v = val(*e);
                 if (e->name == "w:jc" && v) {
                     if (*v == "left" || *v == "start")
                         props["align"] = "start";
@@ -333,7 +333,7 @@ private:
         if (!id || !val(*id) || *val(*id) == "0") return false;
         int ilvl = 0;
         if (const XmlNode* l = numPr.child("w:ilvl"); l && val(*l))
-            ilvl = std::atoi(val(*l)->c_str());
+            std::from_chars(val(*l)->data(), val(*l)->data() + val(*l)->size(), ilvl);
         ilvl = std::clamp(ilvl, 0, 8);
         const bool keepsStyle =
             style && (style->starts_with("ps_h") || *style == "ps_title" ||
@@ -362,12 +362,12 @@ private:
     void inline_(const XmlNode& parent, ParagraphCollector& out, const RunProps& defaults,
                  const Pending& pending) {
         for (const XmlNode* node : parent.children()) {
-            const std::string& n = node->name;
+            const std::string_view n = node->name;
             if (n == "w:r") {
                 run(*node, out, defaults, pending);
             } else if (n == "w:hyperlink") {
                 Pending linked = pending;
-                if (const std::string* rid = node->attribute("r:id"))
+                if (const std::string_view* rid = node->attribute("r:id"))
                     if (const std::string* target = styles_.hyperlink(*rid))
                         if (model::isAllowedLink(*target)) linked.link = *target;
                 inline_(*node, out, defaults, linked);
@@ -400,9 +400,9 @@ private:
         RunFormat format{std::nullopt, finishRunProps(std::move(props)), pending.link};
         std::u16string text;
         for (const XmlNode* e : r.children()) {
-            const std::string& n = e->name;
+            const std::string_view n = e->name;
             if (n == "w:fldChar") {
-                const std::string* type = e->attribute("w:fldCharType");
+                const std::string_view* type = e->attribute("w:fldCharType");
                 if (!type) continue;
                 if (*type == "begin" && fields_.size() < kMaxFieldDepth)
                     fields_.push_back(true);
@@ -428,7 +428,7 @@ private:
             } else if (n == "w:tab" || n == "w:ptab") {
                 text.push_back(u'\t');
             } else if (n == "w:br") {
-                const std::string* type = e->attribute("w:type");
+                const std::string_view* type = e->attribute("w:type");
                 text.push_back(type && *type == "page"     ? u'\f'
                                : type && *type == "column" ? u'\v'
                                                            : char16_t(0x2028));
@@ -439,7 +439,7 @@ private:
             } else if (n == "w:softHyphen") {
                 text.push_back(0x00AD);
             } else if (n == "w:sym") {
-                const std::string* hex = e->attribute("w:char");
+                const std::string_view* hex = e->attribute("w:char");
                 unsigned value = 0;
                 if (hex &&
                     std::from_chars(hex->data(), hex->data() + hex->size(), value, 16).ec ==

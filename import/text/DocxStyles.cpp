@@ -1,13 +1,13 @@
 #include "import/text/DocxStyles.h"
 
+#include <algorithm>
 #include <charconv>
-#include <set>
 
 namespace pagora::import::text {
 
 namespace {
 
-int toInt(const std::string* text, int fallback) {
+int toInt(const std::string_view* text, int fallback) {
     if (!text) return fallback;
     int value = fallback;
     const auto [ptr, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
@@ -16,12 +16,12 @@ int toInt(const std::string* text, int fallback) {
 
 } // namespace
 
-const std::string* val(const XmlNode& element) {
+const std::string_view* val(const XmlNode& element) {
     return element.attribute("w:val");
 }
 
 bool toggleOn(const XmlNode& element) {
-    const std::string* v = val(element);
+    const std::string_view* v = val(element);
     return !v || (*v != "0" && *v != "false" && *v != "off" && *v != "none");
 }
 
@@ -30,18 +30,19 @@ DocxStyles::DocxStyles(const XmlNode* styles, const XmlNode* numbering,
     if (styles) {
         for (const XmlNode* node : styles->children()) {
             if (node->name != "w:style") continue;
-            const std::string* id = node->attribute("w:styleId");
+            const std::string_view* id = node->attribute("w:styleId");
             if (!id) continue;
             DocxStyle style;
-            style.id = *id;
-            if (const std::string* type = node->attribute("w:type")) style.type = *type;
+            style.id = std::string(*id);
+            if (const std::string_view* type = node->attribute("w:type"))
+                style.type = std::string(*type);
             if (const XmlNode* name = node->child("w:name"); name && val(*name))
-                style.name = *val(*name);
+                style.name = std::string(*val(*name));
             if (const XmlNode* based = node->child("w:basedOn"); based && val(*based))
-                style.basedOn = *val(*based);
+                style.basedOn = std::string(*val(*based));
             style.paragraphProps = node->child("w:pPr");
             style.runProps = node->child("w:rPr");
-            const std::string* isDefault = node->attribute("w:default");
+            const std::string_view* isDefault = node->attribute("w:default");
             if (style.type == "paragraph" && isDefault &&
                 (*isDefault == "1" || *isDefault == "true") && !defaultParagraph_)
                 defaultParagraph_ = style.id;
@@ -51,53 +52,56 @@ DocxStyles::DocxStyles(const XmlNode* styles, const XmlNode* numbering,
     if (numbering) {
         for (const XmlNode* node : numbering->children()) {
             if (node->name == "w:abstractNum") {
-                const std::string* id = node->attribute("w:abstractNumId");
+                const std::string_view* id = node->attribute("w:abstractNumId");
                 if (!id) continue;
-                auto& levels = abstract_[*id];
+                auto& levels = abstract_[std::string(*id)];
                 for (const XmlNode* lvl : node->children()) {
                     if (lvl->name != "w:lvl") continue;
                     DocxLevel level;
                     if (const XmlNode* f = lvl->child("w:numFmt"); f && val(*f))
-                        level.format = *val(*f);
+                        level.format = std::string(*val(*f));
                     if (const XmlNode* t = lvl->child("w:lvlText"); t && val(*t))
-                        level.text = *val(*t);
+                        level.text = std::string(*val(*t));
                     if (const XmlNode* s = lvl->child("w:start")) level.start = toInt(val(*s), 1);
                     levels[toInt(lvl->attribute("w:ilvl"), 0)] = std::move(level);
                 }
             } else if (node->name == "w:num") {
-                const std::string* id = node->attribute("w:numId");
+                const std::string_view* id = node->attribute("w:numId");
                 const XmlNode* abstract = node->child("w:abstractNumId");
-                if (id && abstract && val(*abstract)) numToAbstract_[*id] = *val(*abstract);
+                if (id && abstract && val(*abstract))
+                    numToAbstract_[std::string(*id)] = std::string(*val(*abstract));
             }
         }
     }
     if (relationships) {
         for (const XmlNode* node : relationships->children()) {
             if (node->name != "Relationship") continue;
-            const std::string* id = node->attribute("Id");
-            const std::string* type = node->attribute("Type");
-            const std::string* target = node->attribute("Target");
+            const std::string_view* id = node->attribute("Id");
+            const std::string_view* type = node->attribute("Type");
+            const std::string_view* target = node->attribute("Target");
             if (id && type && target && type->size() >= 9 &&
                 type->compare(type->size() - 9, 9, "hyperlink") == 0)
-                links_[*id] = *target;
+                links_[std::string(*id)] = std::string(*target);
         }
     }
 }
 
-std::vector<const DocxStyle*> DocxStyles::chain(const std::string& styleId) const {
+std::vector<const DocxStyle*> DocxStyles::chain(std::string_view styleId) const {
+    // A style met again ends the walk: basedOn loops occur in damaged files.
     std::vector<const DocxStyle*> result;
-    std::set<std::string> seen;
-    std::optional<std::string> id = styleId;
-    while (id && seen.insert(*id).second) {
+    std::optional<std::string_view> id = styleId;
+    while (id) {
         const auto found = styles_.find(*id);
         if (found == styles_.end()) break;
+        if (std::find(result.begin(), result.end(), &found->second) != result.end()) break;
         result.push_back(&found->second);
-        id = found->second.basedOn;
+        id = found->second.basedOn ? std::optional<std::string_view>(*found->second.basedOn)
+                                   : std::nullopt;
     }
     return result;
 }
 
-const DocxLevel* DocxStyles::level(const std::string& numId, int level) const {
+const DocxLevel* DocxStyles::level(std::string_view numId, int level) const {
     const auto abstract = numToAbstract_.find(numId);
     if (abstract == numToAbstract_.end()) return nullptr;
     const auto levels = abstract_.find(abstract->second);
@@ -106,7 +110,7 @@ const DocxLevel* DocxStyles::level(const std::string& numId, int level) const {
     return found == levels->second.end() ? nullptr : &found->second;
 }
 
-const std::string* DocxStyles::hyperlink(const std::string& relationshipId) const {
+const std::string* DocxStyles::hyperlink(std::string_view relationshipId) const {
     const auto found = links_.find(relationshipId);
     return found == links_.end() ? nullptr : &found->second;
 }

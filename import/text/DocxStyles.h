@@ -32,25 +32,25 @@ public:
     DocxStyles(const XmlNode* styles, const XmlNode* numbering, const XmlNode* relationships);
 
     // The style and the styles it is based on, own style first, without loops.
-    std::vector<const DocxStyle*> chain(const std::string& styleId) const;
+    std::vector<const DocxStyle*> chain(std::string_view styleId) const;
     // The default paragraph style's id, when the document names one.
     const std::optional<std::string>& defaultParagraphStyle() const { return defaultParagraph_; }
     // The level of a numbering instance, or none when the instance or level is unknown.
-    const DocxLevel* level(const std::string& numId, int level) const;
+    const DocxLevel* level(std::string_view numId, int level) const;
     // A hyperlink relationship's target, or none.
-    const std::string* hyperlink(const std::string& relationshipId) const;
+    const std::string* hyperlink(std::string_view relationshipId) const;
 
 private:
-    std::map<std::string, DocxStyle> styles_;
+    std::map<std::string, DocxStyle, std::less<>> styles_;
     std::optional<std::string> defaultParagraph_;
-    std::map<std::string, std::map<int, DocxLevel>> abstract_;
-    std::map<std::string, std::string> numToAbstract_;
-    std::map<std::string, std::string> links_;
+    std::map<std::string, std::map<int, DocxLevel>, std::less<>> abstract_;
+    std::map<std::string, std::string, std::less<>> numToAbstract_;
+    std::map<std::string, std::string, std::less<>> links_;
 };
 
 // A toggle property (w:b, w:caps, …) counts as on unless its w:val says otherwise.
 bool toggleOn(const XmlNode& element);
 // The attribute w:val, or none.
-const std::string* val(const XmlNode& element);
+const std::string_view* val(const XmlNode& element);
 
 } // namespace pagora::import::text

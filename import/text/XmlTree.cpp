@@ -2,11 +2,48 @@
 
 #include <expat.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace pagora::import::text {
 
-const std::string* XmlNode::attribute(std::string_view key) const {
+char* TextArena::reserve(std::size_t bytes) {
+    if (capacity_ - used_ < bytes) {
+        const std::size_t size = std::max(kBlockBytes, bytes);
+        blocks_.push_back(std::make_unique<char[]>(size));
+        used_ = 0;
+        capacity_ = size;
+    }
+    char* at = blocks_.back().get() + used_;
+    used_ += bytes;
+    return at;
+}
+
+std::string_view TextArena::add(std::string_view text) {
+    if (text.empty()) return {};
+    char* at = reserve(text.size());
+    std::memcpy(at, text.data(), text.size());
+    return {at, text.size()};
+}
+
+std::string_view TextArena::extend(std::string_view last, std::string_view more) {
+    if (more.empty()) return last;
+    // Grows in place when `last` ends where the current block's free space starts.
+    if (!last.empty() && !blocks_.empty() &&
+        last.data() + last.size() == blocks_.back().get() + used_ &&
+        capacity_ - used_ >= more.size()) {
+        std::memcpy(blocks_.back().get() + used_, more.data(), more.size());
+        used_ += more.size();
+        return {last.data(), last.size() + more.size()};
+    }
+    char* at = reserve(last.size() + more.size());
+    if (!last.empty()) std::memcpy(at, last.data(), last.size());
+    std::memcpy(at + last.size(), more.data(), more.size());
+    return {at, last.size() + more.size()};
+}
+
+const std::string_view* XmlNode::attribute(std::string_view key) const {
     for (const XmlAttribute* a = firstAttribute_; a; a = a->next)
         if (a->key == key) return &a->value;
     return nullptr;
@@ -45,13 +82,14 @@ XmlTreeBuilder::XmlTreeBuilder() : state_(std::make_unique<State>()) {
                 ++s.skippedDepth; // a second root cannot occur in well-formed XML
                 return;
             }
-            XmlNode& node = s.document->nodes.emplace_back();
-            node.name = name;
+            XmlDocument& doc = *s.document;
+            XmlNode& node = doc.nodes.add();
+            node.name = *doc.names.emplace(name).first;
             XmlAttribute* last = nullptr;
             for (int i = 0; attrs[i]; i += 2) {
-                XmlAttribute& a = s.document->attributes.emplace_back();
-                a.key = attrs[i];
-                a.value = attrs[i + 1];
+                XmlAttribute& a = doc.attributes.add();
+                a.key = *doc.names.emplace(attrs[i]).first;
+                a.value = doc.texts.add(attrs[i + 1]);
                 if (last)
                     last->next = &a;
                 else
@@ -83,12 +121,13 @@ XmlTreeBuilder::XmlTreeBuilder() : state_(std::make_unique<State>()) {
         if (s.skippedDepth > 0 || s.stack.empty()) return;
         XmlNode& parent = *s.stack.back();
         // Expat may report one text in pieces: they join into one node.
+        const std::string_view piece(text, static_cast<std::size_t>(length));
         if (parent.lastChild_ && parent.lastChild_->isText()) {
-            parent.lastChild_->text.append(text, static_cast<std::size_t>(length));
+            parent.lastChild_->text = s.document->texts.extend(parent.lastChild_->text, piece);
             return;
         }
-        XmlNode& node = s.document->nodes.emplace_back();
-        node.text.assign(text, static_cast<std::size_t>(length));
+        XmlNode& node = s.document->nodes.add();
+        node.text = s.document->texts.add(piece);
         if (parent.lastChild_)
             parent.lastChild_->next_ = &node;
         else

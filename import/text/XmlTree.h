@@ -2,32 +2,34 @@
 // A small element tree built by expat from XML fed in chunks. Names keep their prefixes as
 // written ("w:p"), which is how word-processing parts are written in practice. External entities
 // and DTD subsets are never loaded; nesting deeper than a limit is cut off (its content dropped),
-// so code that walks the tree recursively stays within a bounded stack. Nodes and attributes live
-// in the document's pools and link to each other, so a part of millions of elements costs a few
-// large allocations rather than several small ones per element.
+// so code that walks the tree recursively stays within a bounded stack. Element and attribute
+// names are interned once per document, texts and attribute values live in the document's text
+// blocks, and nodes in large node blocks: a part of millions of elements costs a few large
+// allocations, and freeing it frees only those.
 
 #include <cstddef>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 namespace pagora::import::text {
 
 struct XmlAttribute {
-    std::string key;
-    std::string value;
+    std::string_view key;
+    std::string_view value;
     const XmlAttribute* next = nullptr;
 };
 
 class XmlNode {
 public:
-    std::string name; // empty for a text node
-    std::string text; // a text node's characters (UTF-8)
+    std::string_view name; // empty for a text node
+    std::string_view text; // a text node's characters (UTF-8)
 
     bool isText() const { return name.empty(); }
     // The attribute's value, or none.
-    const std::string* attribute(std::string_view key) const;
+    const std::string_view* attribute(std::string_view key) const;
     // The first child element of that name, or null.
     const XmlNode* child(std::string_view childName) const;
 
@@ -60,11 +62,45 @@ private:
     const XmlAttribute* firstAttribute_ = nullptr;
 };
 
+// Storage that keeps the addresses of what it hands out: fixed-size blocks, never moved.
+template <typename T, std::size_t BlockSize>
+class BlockPool {
+public:
+    T& add() {
+        if (blocks_.empty() || used_ == BlockSize) {
+            blocks_.push_back(std::make_unique<T[]>(BlockSize));
+            used_ = 0;
+        }
+        return blocks_.back()[used_++];
+    }
+
+private:
+    std::vector<std::unique_ptr<T[]>> blocks_;
+    std::size_t used_ = BlockSize;
+};
+
+// Characters kept for the document's lifetime. The last text handed out can grow (expat reports
+// one text in pieces); a text that no longer fits its block moves to a new one.
+class TextArena {
+public:
+    std::string_view add(std::string_view text);
+    // `last` (the most recent result of add or extend) followed by `more`.
+    std::string_view extend(std::string_view last, std::string_view more);
+
+private:
+    static constexpr std::size_t kBlockBytes = 256 * 1024;
+    char* reserve(std::size_t bytes);
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t used_ = 0, capacity_ = 0;
+};
+
 struct XmlDocument {
     const XmlNode* root = nullptr;
-    // Pools: deques keep the addresses of their elements.
-    std::deque<XmlNode> nodes;
-    std::deque<XmlAttribute> attributes;
+    BlockPool<XmlNode, 4096> nodes;
+    BlockPool<XmlAttribute, 4096> attributes;
+    TextArena texts;
+    // Element and attribute names; the views in nodes and attributes point into these strings.
+    std::unordered_set<std::string> names;
 };
 
 // Elements nested deeper than this are dropped with their content.
