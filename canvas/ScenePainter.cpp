@@ -232,7 +232,8 @@ bool blitGlyphRun(QPainter& painter, const output::GlyphRun& run, const QColor& 
     const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const unsigned rgba = color.rgba();
     painter.save();
-    painter.resetTransform();
+    // Undo the device pixel ratio as well, so that images made in device pixels are blitted 1:1.
+    painter.setTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
     for (const output::PositionedGlyph& g : run.glyphs) {
         const QPointF pen = device.map(QPointF(g.x, g.y));
         const double x = std::floor(pen.x() * 4 + 0.5) / 4;
@@ -242,9 +243,7 @@ bool blitGlyphRun(QPainter& painter, const output::GlyphRun& run, const QColor& 
         const GlyphCache::Mask* mask =
             glyphs.mask(run.fontId, g.glyphId, pixelsPerUnit, scaleX, quarter, rgba);
         if (!mask) continue;
-        // The painter's own transform is the device pixel ratio: positions are in logical px.
-        painter.drawImage(QPointF((whole + mask->offset.x()) / dpr, (y + mask->offset.y()) / dpr),
-                          mask->image);
+        painter.drawImage(QPoint(whole + mask->offset.x(), y + mask->offset.y()), mask->image);
     }
     painter.restore();
     return true;

@@ -25,6 +25,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QPainter>
 #include <QTest>
 #include <QUrl>
 
@@ -125,6 +126,38 @@ protected:
     bool deferAnswer = false;
     CanvasView::LinkAnswer pendingAnswer;
 };
+
+TEST_F(CanvasObjectsSession, AFrameAtRatioTwoIsTheSameFrameInFinerPixels) {
+    // The page with its text, shape, guides and a selection painted at device pixel ratio 1 and
+    // 2: scaled down to the first's size, the second must show the same picture (text drawn at
+    // twice its size, or overlays drawn in the wrong units, differ by far more).
+    view.zoomTo(1.5);
+    ASSERT_TRUE(view.showFrame("frame_a"));
+    editor->select({"frame_a", "box"});
+    QImage frames[2];
+    for (const int dpr : {1, 2}) {
+        QImage image(view.width() * dpr, view.height() * dpr, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        QPainter painter(&image);
+        view.paintFrame(painter, dpr);
+        painter.end();
+        image.setDevicePixelRatio(1);
+        frames[dpr - 1] = dpr == 1 ? image
+                                   : image.scaled(view.width(), view.height(),
+                                                  Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    // The mean grey difference per pixel over the whole view and over the text box.
+    const auto difference = [&frames](QRect area) {
+        double sum = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                sum += std::abs(qGray(frames[0].pixel(x, y)) - qGray(frames[1].pixel(x, y)));
+        return sum / (double(area.width()) * area.height());
+    };
+    const QRect textBox(onPage(72, 72), onPage(272, 172));
+    EXPECT_LT(difference(QRect(0, 0, view.width(), view.height())), 0.4);
+    EXPECT_LT(difference(textBox), 2.0);
+}
 
 TEST_F(CanvasObjectsSession, TheTextToolDrawsABoxReadyForTyping) {
     const std::size_t steps = editor->history().undoCount();

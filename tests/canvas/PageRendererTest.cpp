@@ -10,6 +10,7 @@
 #include "CanvasTestSupport.h"
 #include "PdfTestSupport.h"
 #include "canvas/PageRenderer.h"
+#include "canvas/ScenePainter.h"
 #include "import/picture/PictureDecode.h"
 #include "model/NewPublication.h"
 #include "model/NewRecords.h"
@@ -132,6 +133,43 @@ TEST_F(PageRendererTest, GlyphOutlinesAreCachedOncePerFaceAndGlyph) {
     EXPECT_EQ(cache.size(), 2u);
     EXPECT_EQ(cache.unitsPerEm(face), registry.info(face).unitsPerEm);
     EXPECT_EQ(cache.unitsPerEm("No Such Face|400|normal"), 1000);
+}
+
+// The inked rows and columns of an image, in device pixels.
+QRect inkedBounds(const QImage& image) {
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
+TEST_F(PageRendererTest, GlyphsKeepTheirSizeOnHighDensityScreens) {
+    // "H" at 24 pt drawn through a painter scaled by 2, onto images of device pixel ratio 1 and
+    // 2: on the second, every logical pixel is two device pixels, so the letter's ink must cover
+    // twice the device pixels in each direction, at twice the position.
+    const text::HbFontRegistry& registry = shippedRegistry();
+    GlyphCache cache(registry);
+    output::GlyphRun run;
+    run.fontId = output::testing::faceId("Noto Sans");
+    run.fontSize = 24;
+    run.glyphs.push_back({registry.glyphFor(run.fontId, U'H'), 0, 10, 30, 0});
+    QRect inked[2];
+    for (const int dpr : {1, 2}) {
+        QImage image(120 * dpr, 120 * dpr, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.scale(2, 2);
+        drawGlyphRun(painter, run, model::rgb(0, 0, 0), cache);
+        painter.end();
+        inked[dpr - 1] = inkedBounds(image);
+    }
+    ASSERT_FALSE(inked[0].isEmpty());
+    EXPECT_NEAR(inked[1].width(), 2 * inked[0].width(), 2);
+    EXPECT_NEAR(inked[1].height(), 2 * inked[0].height(), 2);
+    EXPECT_NEAR(inked[1].left(), 2 * inked[0].left(), 2);
+    EXPECT_NEAR(inked[1].top(), 2 * inked[0].top(), 2);
 }
 
 TEST_F(PageRendererTest, OutlineTextParses) {
