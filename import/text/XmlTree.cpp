@@ -43,6 +43,12 @@ std::string_view TextArena::extend(std::string_view last, std::string_view more)
     return {at, last.size() + more.size()};
 }
 
+std::string_view XmlDocument::intern(std::string_view name) {
+    auto found = names_.find(name);
+    if (found == names_.end()) found = names_.emplace(name).first;
+    return *found;
+}
+
 const std::string_view* XmlNode::attribute(std::string_view key) const {
     for (const XmlAttribute* a = firstAttribute_; a; a = a->next)
         if (a->key == key) return &a->value;
@@ -84,11 +90,11 @@ XmlTreeBuilder::XmlTreeBuilder() : state_(std::make_unique<State>()) {
             }
             XmlDocument& doc = *s.document;
             XmlNode& node = doc.nodes.add();
-            node.name = *doc.names.emplace(name).first;
+            node.name = doc.intern(name);
             XmlAttribute* last = nullptr;
             for (int i = 0; attrs[i]; i += 2) {
                 XmlAttribute& a = doc.attributes.add();
-                a.key = *doc.names.emplace(attrs[i]).first;
+                a.key = doc.intern(attrs[i]);
                 a.value = doc.texts.add(attrs[i + 1]);
                 if (last)
                     last->next = &a;

@@ -8,6 +8,7 @@
 // allocations, and freeing it frees only those.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -99,8 +100,16 @@ struct XmlDocument {
     BlockPool<XmlNode, 4096> nodes;
     BlockPool<XmlAttribute, 4096> attributes;
     TextArena texts;
-    // Element and attribute names; the views in nodes and attributes point into these strings.
-    std::unordered_set<std::string> names;
+    // The interned copy of an element or attribute name.
+    std::string_view intern(std::string_view name);
+
+private:
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    // The views in nodes and attributes point into these strings (set nodes never move).
+    std::unordered_set<std::string, NameHash, std::equal_to<>> names_;
 };
 
 // Elements nested deeper than this are dropped with their content.
