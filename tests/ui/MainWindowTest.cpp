@@ -133,16 +133,14 @@ TEST_F(CanvasWindowTest, SettlesOnlyOnceFitPanelsAndBusyStateAreDone) {
     EXPECT_FALSE(window->settled()); // still starting
     finishBoot();
     EXPECT_FALSE(window->settled()); // the fit waits for the chrome's size
-    QTest::qWait(120);
-    EXPECT_TRUE(window->settled());
+    EXPECT_TRUE(waitUntilSettled());
     AppContext& ctx = boot->context();
 
     // An edit schedules the panels' refresh; the window is settled once it ran.
     ASSERT_TRUE(ctx.editor->apply(
         "Insert page", [](model::Publication& p) { model::insertPages(p, 1, 1); }));
     EXPECT_FALSE(window->settled());
-    QTest::qWait(80);
-    EXPECT_TRUE(window->settled());
+    EXPECT_TRUE(waitUntilSettled());
     auto* pagesPanel = window->findChild<pagora::ui::PagesPanel*>();
     ASSERT_TRUE(pagesPanel);
     window->finishPendingWork();

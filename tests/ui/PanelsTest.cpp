@@ -269,6 +269,7 @@ protected:
     void settle() {
         clock.runAll();
         QTest::qWait(120);
+        EXPECT_TRUE(waitUntilSettled());
     }
     ui::FormatPanel* format() { return window->formatPanel(); }
     template <class T> T* control(const QString& name) {

@@ -14,6 +14,7 @@
 #include "ui/MainWindow.h"
 
 #include <QApplication>
+#include <QTest>
 
 namespace pagora::core {
 
@@ -55,6 +56,14 @@ protected:
     void finishBoot() {
         boot->start([this](AppContext&) { window->bootFinished(); });
         clock.runAll();
+    }
+
+    // Lets the window's timers run until it has settled (the first fit, the panels' refresh), for
+    // at most five seconds: sanitizer builds on a busy machine run timers late.
+    bool waitUntilSettled() {
+        for (int waited = 0; waited < 5000 && !window->settled(); waited += 10)
+            QTest::qWait(10);
+        return window->settled();
     }
 
     static inline QApplication* application_ = nullptr;
