@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <unordered_set>
 
 namespace pagora::import::text {
 
@@ -87,14 +88,24 @@ DocxStyles::DocxStyles(const XmlNode* styles, const XmlNode* numbering,
 }
 
 std::vector<const DocxStyle*> DocxStyles::chain(std::string_view styleId) const {
-    // A style met again ends the walk: basedOn loops occur in damaged files.
+    // A style met again ends the walk: basedOn loops occur in damaged files. Real chains are a
+    // few styles long and are searched in place; a long one (a crafted file) gets a set, so the
+    // walk stays linear.
+    constexpr std::size_t kSearchedInPlace = 32;
     std::vector<const DocxStyle*> result;
+    std::unordered_set<const DocxStyle*> seen;
     std::optional<std::string_view> id = styleId;
     while (id) {
         const auto found = styles_.find(*id);
         if (found == styles_.end()) break;
-        if (std::find(result.begin(), result.end(), &found->second) != result.end()) break;
-        result.push_back(&found->second);
+        const DocxStyle* style = &found->second;
+        if (result.size() < kSearchedInPlace) {
+            if (std::find(result.begin(), result.end(), style) != result.end()) break;
+        } else {
+            if (seen.empty()) seen.insert(result.begin(), result.end());
+            if (!seen.insert(style).second) break;
+        }
+        result.push_back(style);
         id = found->second.basedOn ? std::optional<std::string_view>(*found->second.basedOn)
                                    : std::nullopt;
     }

@@ -1,5 +1,7 @@
 #include "import/text/XmlTree.h"
 
+#include "import/text/DocxStyles.h"
+
 #include <string>
 
 #include <gtest/gtest.h>
@@ -63,6 +65,29 @@ TEST(XmlTree, MalformedXmlKeepsWhatWasReadAndDeepNestingIsCut) {
     int depth = 0;
     for (const XmlNode* n = doc->root; n; n = n->child("e")) ++depth;
     EXPECT_EQ(depth, kMaxXmlDepth);
+}
+
+} // namespace
+} // namespace pagora::import::text
+
+namespace pagora::import::text {
+namespace {
+
+TEST(DocxStyles, LongBasedOnLoopsEndAtTheFirstRepeat) {
+    // s0 based on s1 … based on s4999 based on s0: the walk visits each style once.
+    constexpr int kStyles = 5000;
+    std::string xml = "<w:styles>";
+    for (int i = 0; i < kStyles; ++i)
+        xml += "<w:style w:styleId=\"s" + std::to_string(i) + "\"><w:basedOn w:val=\"s" +
+               std::to_string((i + 1) % kStyles) + "\"/></w:style>";
+    xml += "</w:styles>";
+    const auto doc = parseXml(xml);
+    const DocxStyles styles(doc->root, nullptr, nullptr);
+    const auto chain = styles.chain("s10");
+    ASSERT_EQ(chain.size(), std::size_t{kStyles});
+    EXPECT_EQ(chain.front()->id, "s10");
+    EXPECT_EQ(chain.back()->id, "s9");
+    EXPECT_EQ(styles.chain("s3").size(), std::size_t{kStyles});
 }
 
 } // namespace
