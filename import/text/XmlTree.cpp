@@ -8,9 +8,9 @@
 
 namespace pagora::import::text {
 
-char* TextArena::reserve(std::size_t bytes) {
+char* TextArena::reserve(std::size_t bytes, std::size_t room) {
     if (capacity_ - used_ < bytes) {
-        const std::size_t size = std::max(kBlockBytes, bytes);
+        const std::size_t size = std::max(kBlockBytes, bytes + room);
         blocks_.push_back(std::make_unique<char[]>(size));
         used_ = 0;
         capacity_ = size;
@@ -37,7 +37,10 @@ std::string_view TextArena::extend(std::string_view last, std::string_view more)
         used_ += more.size();
         return {last.data(), last.size() + more.size()};
     }
-    char* at = reserve(last.size() + more.size());
+    // A moved text gets as much room again in a new block, so a long text reported in many
+    // pieces is copied a logarithmic number of times rather than once per piece.
+    const std::size_t needed = last.size() + more.size();
+    char* at = reserve(needed, needed);
     if (!last.empty()) std::memcpy(at, last.data(), last.size());
     std::memcpy(at + last.size(), more.data(), more.size());
     return {at, last.size() + more.size()};

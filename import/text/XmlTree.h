@@ -90,7 +90,8 @@ public:
 
 private:
     static constexpr std::size_t kBlockBytes = 256 * 1024;
-    char* reserve(std::size_t bytes);
+    // Space for `bytes`; a new block also leaves `room` free after them.
+    char* reserve(std::size_t bytes, std::size_t room = 0);
     std::vector<std::unique_ptr<char[]>> blocks_;
     std::size_t used_ = 0, capacity_ = 0;
 };
